@@ -2,10 +2,11 @@
 
 #include <cstdio>
 
+#include "TextForms.h"
+
 namespace {
 
 constexpr std::string_view kIpSeparators = ". \t\r\n";
-constexpr std::string_view kIpxSeparators = ":.- \t\r\n";
 
 bool IsDecimalDigits(std::string_view a_token)
 {
@@ -37,24 +38,6 @@ void AppendHexDigits(std::string& a_out, const std::vector<std::uint8_t>& a_digi
 
 } // namespace
 
-std::vector<std::string_view> SplitTokens(std::string_view a_text,
-                                          std::string_view a_separators)
-{
-    std::vector<std::string_view> tokens;
-    std::size_t pos = 0;
-    while (pos < a_text.size()) {
-        pos = a_text.find_first_not_of(a_separators, pos);
-        if (pos == std::string_view::npos)
-            break;
-        std::size_t end = a_text.find_first_of(a_separators, pos);
-        if (end == std::string_view::npos)
-            end = a_text.size();
-        tokens.push_back(a_text.substr(pos, end - pos));
-        pos = end;
-    }
-    return tokens;
-}
-
 std::string CAddressIp::Format() const
 {
     if (!IsValid())
@@ -71,7 +54,7 @@ std::string CAddressIp::Format() const
 bool CAddressIp::Parse(std::string_view a_text)
 {
     Clear();
-    for (std::string_view token : SplitTokens(a_text, kIpSeparators)) {
+    for (std::string_view token : ber::SplitTokens(a_text, kIpSeparators)) {
         // Leading zeros are allowed ("010"), but the value must stay <= 255;
         // a long run of digits is rejected before it could overflow.
         if (!IsDecimalDigits(token)) {
@@ -116,11 +99,12 @@ std::string CAddressIpx::Format() const
 bool CAddressIpx::Parse(std::string_view a_text)
 {
     Clear();
-    std::vector<std::string_view> tokens = SplitTokens(a_text, kIpxSeparators);
-    if (tokens.size() == 2) {
-        for (char c : tokens[0])
+    std::string_view network;
+    std::string_view node;
+    if (ber::SplitIpx(a_text, network, node)) {
+        for (char c : network)
             m_abNetwork.push_back(HexDigitValue(c));
-        for (char c : tokens[1])
+        for (char c : node)
             m_abNode.push_back(HexDigitValue(c));
     }
     return IsValid();

@@ -59,7 +59,3 @@ private:
     std::vector<std::uint8_t> m_abNode;
     std::vector<std::uint8_t> m_abNetwork;
 };
-
-// Splits a_text into the runs of characters not in a_separators.
-std::vector<std::string_view> SplitTokens(std::string_view a_text,
-                                          std::string_view a_separators);

@@ -3,16 +3,19 @@
 #include <cstring>
 #include <string>
 
+#include "Ber.h"
+
+// The gateway's own decoding rules (integers of 1 to 4 octets, the 5-octet
+// unsigned form, identifiers under 1.3) are checked here; the decoding
+// itself is the shared BER core's.
+
 namespace {
 
-constexpr std::uint8_t kTagInteger = 0x02;
-constexpr std::uint8_t kTagOctetString = 0x04;
-constexpr std::uint8_t kTagNull = 0x05;
-constexpr std::uint8_t kTagObjectId = 0x06;
 constexpr std::uint8_t kTagIpAddress = 0x40;
 constexpr std::uint8_t kTagCounter = 0x41;
 constexpr std::uint8_t kTagGauge = 0x42;
 constexpr std::uint8_t kTagTimeTicks = 0x43;
+constexpr std::size_t kIpAddressBytes = 4;
 
 bool IsUnsignedTag(std::uint8_t a_tag)
 {
@@ -24,25 +27,14 @@ bool IsUnsignedTag(std::uint8_t a_tag)
 bool CBerReader::ReadHeader(const std::uint8_t* a_pb, std::size_t a_n, std::uint8_t& a_tag,
                             std::size_t& a_nContent, const std::uint8_t*& a_pbContent)
 {
-    if (!a_pb || a_n < 2)
+    std::uint8_t tag;
+    const std::uint8_t* pb;
+    std::size_t n;
+    if (!ber::ReadHeader(a_pb, a_n, tag, pb, n))
         return false;
-    std::size_t nHeader = 2;
-    std::size_t nLength = a_pb[1];
-    if (nLength & 0x80) {
-        const std::size_t nOctets = nLength & 0x7F;
-        // 0x80 alone would be the indefinite form, which has no length.
-        if (nOctets == 0 || nOctets > 4 || a_n - 2 < nOctets)
-            return false;
-        nLength = 0;
-        for (std::size_t i = 0; i < nOctets; ++i)
-            nLength = (nLength << 8) | a_pb[2 + i];
-        nHeader += nOctets;
-    }
-    if (nLength > a_n - nHeader)
-        return false;
-    a_tag = a_pb[0];
-    a_nContent = nLength;
-    a_pbContent = nLength ? a_pb + nHeader : nullptr;
+    a_tag = tag;
+    a_nContent = n;
+    a_pbContent = n ? pb : nullptr;
     return true;
 }
 
@@ -51,16 +43,16 @@ bool CBerReader::ReadInteger(std::uint8_t a_tag, const std::uint8_t* a_pb, std::
     if (!a_pb)
         return false;
     if (a_n == 5 && IsUnsignedTag(a_tag) && a_pb[0] == 0) {
-        ++a_pb;
-        a_n = 4;
+        std::uint64_t u;
+        if (!ber::DecodeUnsigned(a_pb, a_n, 32, u))
+            return false;
+        a_dw = static_cast<std::uint32_t>(u);
+        return true;
     }
-    if (a_n < 1 || a_n > 4)
+    std::int32_t n;
+    if (a_n < 1 || a_n > 4 || !ber::DecodeInt32(a_pb, a_n, n))
         return false;
-    // The sign of the first octet fills the bits above the contents.
-    std::uint32_t dw = (a_pb[0] & 0x80) ? 0xFFFFFFFFu : 0;
-    for (std::size_t i = 0; i < a_n; ++i)
-        dw = (dw << 8) | a_pb[i];
-    a_dw = dw;
+    a_dw = static_cast<std::uint32_t>(n);
     return true;
 }
 
@@ -70,23 +62,12 @@ CBerReader::Result CBerReader::ReadObjectId(const std::uint8_t* a_pb, std::size_
     if (!a_pb || a_n == 0 || a_pb[0] != 0x2B)
         return Result::Failed;
     std::string text = "1.3";
-    std::size_t i = 1;
-    while (i < a_n) {
-        std::uint64_t value = 0;
-        std::size_t nOctets = 0;
-        std::uint8_t b;
-        do {
-            // A continuation bit on the last octet: the identifier is cut.
-            if (i >= a_n)
-                return Result::Failed;
-            b = a_pb[i++];
-            value = (value << 7) | (b & 0x7F);
-            // At most 4 continuation octets, and the value must fit 32 bits.
-            if (++nOctets > 5 || value > 0xFFFFFFFFull)
-                return Result::Failed;
-        } while (b & 0x80);
+    for (std::size_t i = 1; i < a_n;) {
+        std::uint32_t dw;
+        if (!ber::ReadSubId(a_pb, a_n, i, dw))
+            return Result::Failed;
         text += '.';
-        text += std::to_string(value);
+        text += std::to_string(dw);
     }
     if (!a_buffer || a_nSize < text.size() + 1) {
         a_nSize = text.size() + 1;
@@ -94,6 +75,12 @@ CBerReader::Result CBerReader::ReadObjectId(const std::uint8_t* a_pb, std::size_
     }
     std::memcpy(a_buffer, text.c_str(), text.size() + 1);
     return Result::Ok;
+}
+
+bool CBerReader::KnowsTag(std::uint8_t a_tag)
+{
+    return a_tag == ber::kTagInteger || a_tag == ber::kTagOctetString || a_tag == ber::kTagNull ||
+           a_tag == ber::kTagObjectId || a_tag == kTagIpAddress || IsUnsignedTag(a_tag);
 }
 
 bool CBerReader::Decode(const std::uint8_t* a_pb, std::size_t a_n, CMibValue& a_value)
@@ -105,7 +92,7 @@ bool CBerReader::Decode(const std::uint8_t* a_pb, std::size_t a_n, CMibValue& a_
         return false;
     const std::int32_t nLength = static_cast<std::int32_t>(n);
     switch (tag) {
-    case kTagInteger:
+    case ber::kTagInteger:
     case kTagCounter:
     case kTagGauge:
     case kTagTimeTicks: {
@@ -115,21 +102,21 @@ bool CBerReader::Decode(const std::uint8_t* a_pb, std::size_t a_n, CMibValue& a_
             break;
         }
         a_value.StoreNumber(dw);
-        a_value.SetTypeAndLength(tag == kTagInteger   ? typeInteger
+        a_value.SetTypeAndLength(tag == ber::kTagInteger   ? typeInteger
                                  : tag == kTagCounter ? typeCounter
                                  : tag == kTagGauge   ? typeGauge
                                                       : typeTimeTickes,
                                  4);
         break;
     }
-    case kTagOctetString:
+    case ber::kTagOctetString:
         a_value.StoreBytesZ(pb, n);
         a_value.SetTypeAndLength(typeOctetString, nLength);
         break;
-    case kTagNull:
+    case ber::kTagNull:
         a_value.SetNull();
         break;
-    case kTagObjectId: {
+    case ber::kTagObjectId: {
         std::size_t nSize = 0;
         if (ReadObjectId(pb, n, nullptr, nSize) != Result::BufferTooSmall)
             break;
@@ -142,6 +129,11 @@ bool CBerReader::Decode(const std::uint8_t* a_pb, std::size_t a_n, CMibValue& a_
         break;
     }
     case kTagIpAddress:
+        // Anything but 4 bytes would be shown as an address it is not.
+        if (n != kIpAddressBytes) {
+            a_value.SetUnavailable();
+            break;
+        }
         a_value.StoreBytes(pb, n);
         a_value.SetTypeAndLength(typeIpAddress, nLength);
         break;

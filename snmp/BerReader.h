@@ -5,7 +5,9 @@
 // Every read is checked against the bytes it was given: a length that runs
 // past the end, an indefinite or over-long length form, an integer wider
 // than its type or an identifier that does not start with 1.3 fails and
-// takes nothing from beyond the input.
+// takes nothing from beyond the input. Its rules are the gateway's own (an
+// integer has 1 to 4 octets, an unsigned one also 5 with a leading 0); the
+// reading underneath is the shared BER core's.
 #pragma once
 
 #include <cstddef>
@@ -38,7 +40,11 @@ public:
     // Decodes one BER value into a_value by its tag: INTEGER, OCTET STRING,
     // NULL, OBJECT IDENTIFIER, IpAddress, Counter, Gauge, TimeTicks. A value
     // of another tag, or an identifier that does not decode, leaves a_value
-    // as it was; an integer that does not decode marks it unavailable.
+    // as it was; an integer that does not decode, or an IpAddress of other
+    // than 4 bytes, marks it unavailable.
     // False when the header itself is bad (a_value untouched).
     static bool Decode(const std::uint8_t* a_pb, std::size_t a_n, CMibValue& a_value);
+    // Whether Decode knows values of a_tag (a value of another tag is left
+    // as it was, not judged).
+    static bool KnowsTag(std::uint8_t a_tag);
 };

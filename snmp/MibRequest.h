@@ -36,9 +36,8 @@ enum MibAddressKind : std::int32_t {
 const char* MibAccessModeName(std::int32_t a_nMode);
 
 // The form in which the gateway takes an IPX address: network and node
-// written together. The text is split at its first ":" (or, without one,
-// its first "-", or else its first "."); the node is at most 12 characters
-// after the separator. A text without a separator is taken as it is.
+// written together, from any text CAddressIpx takes. A text that is no IPX
+// address is taken as it is, so that it reaches no printer.
 std::string MibGatewayAddress(std::string_view a_ipx);
 
 using CMibValueList = std::list<CMibValue>;

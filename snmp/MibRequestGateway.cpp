@@ -12,7 +12,9 @@
 #include "BerReader.h"
 #include "Kestrel.h"
 #include "MibRequest.h"
+#include "TextForms.h"
 #include "Trace.h"
+#include "WalkLimits.h"
 
 namespace {
 
@@ -126,17 +128,17 @@ bool IsMakersDevice(MIBHANDLE a_h, const std::string& a_community)
         !Receive(a_h, answer))
         return false;
     std::string id;
-    std::vector<std::uint8_t> ber;
-    if (VariableId(a_h, 0, answer, id) != 0 || id != kDeviceDescr1 || !VariableBer(a_h, 0, answer, ber))
+    std::vector<std::uint8_t> abBer;
+    if (VariableId(a_h, 0, answer, id) != 0 || id != kDeviceDescr1 || !VariableBer(a_h, 0, answer, abBer))
         return false;
     std::uint8_t tag;
     std::size_t n;
     const std::uint8_t* pb;
-    if (!CBerReader::ReadHeader(ber.data(), ber.size(), tag, n, pb) || tag != 0x04)
+    if (!CBerReader::ReadHeader(abBer.data(), abBer.size(), tag, n, pb) || tag != 0x04)
         return false;
     CMibValue descr;
     std::string text;
-    return CBerReader::Decode(ber.data(), ber.size(), descr) && descr.GetText(text) &&
+    return CBerReader::Decode(abBer.data(), abBer.size(), descr) && descr.GetText(text) &&
            text.find(kMakerName) != std::string::npos;
 }
 
@@ -144,14 +146,7 @@ bool IsMakersDevice(MIBHANDLE a_h, const std::string& a_community)
 
 std::string MibGatewayAddress(std::string_view a_ipx)
 {
-    std::size_t sep = a_ipx.find(':');
-    if (sep == std::string_view::npos)
-        sep = a_ipx.find('-');
-    if (sep == std::string_view::npos)
-        sep = a_ipx.find('.');
-    if (sep == std::string_view::npos)
-        return std::string(a_ipx);
-    return std::string(a_ipx.substr(0, sep)) + std::string(a_ipx.substr(sep + 1, 12));
+    return ber::IpxGatewayForm(a_ipx);
 }
 
 // The common start after the handle: the address pair, the channel and the
@@ -215,11 +210,14 @@ int CMibRequest::GatewayGet()
             continue;
         }
         std::string id;
-        std::vector<std::uint8_t> ber;
-        if (VariableId(h.Get(), 0, answer, id) != 0 || id.empty() || id != oid || !VariableBer(h.Get(), 0, answer, ber))
+        std::vector<std::uint8_t> abBer;
+        if (VariableId(h.Get(), 0, answer, id) != 0 || id.empty() || id != oid || !VariableBer(h.Get(), 0, answer, abBer))
             continue;
-        // A value whose BER header does not even read is not obtained.
-        if (!CBerReader::Decode(ber.data(), ber.size(), value))
+        // A value whose BER does not read, or whose contents do not decode,
+        // is not obtained; one of a type the reader does not know was
+        // answered all the same.
+        if (!CBerReader::Decode(abBer.data(), abBer.size(), value) ||
+            (value.IsUnavailable() && CBerReader::KnowsTag(abBer[0])))
             continue;
         ++nCount;
     }
@@ -269,16 +267,30 @@ int CMibRequest::GatewayWalk()
     }
 
     int nCount = 0;
+    std::size_t nBytes = 0;
     for (int nIndex = 0;; ++nIndex) {
         std::string id;
-        std::vector<std::uint8_t> ber;
-        if (VariableId(h.Get(), nIndex, answer, id) != 0 || !VariableBer(h.Get(), nIndex, answer, ber))
+        std::vector<std::uint8_t> abBer;
+        if (VariableId(h.Get(), nIndex, answer, id) != 0 || !VariableBer(h.Get(), nIndex, answer, abBer))
+            break;
+        // An SNMPv2 exception (noSuchObject, noSuchInstance, endOfMibView)
+        // is no row: the subtree ends there.
+        if (!abBer.empty() && (abBer[0] == 0x80 || abBer[0] == 0x81 || abBer[0] == 0x82))
             break;
         CMibValue row;
         row.GetIdentifier().Parse(id);
         // BER whose header does not read is as good as none: the rows end.
-        if (!CBerReader::Decode(ber.data(), ber.size(), row))
+        if (!CBerReader::Decode(abBer.data(), abBer.size(), row))
             break;
+        nBytes += ber::WalkRowBytes(row.GetIdentifier().GetCount(), row.GetByteCount());
+        // The library bounds its walks; a packet it hands over is bounded
+        // here too, so that no answer can make this list grow without end.
+        if (static_cast<std::size_t>(nCount) >= ber::kMaxWalkRows || nBytes > ber::kMaxWalkBytes) {
+            TraceMib("MIBGwGetNext:Walk too large Rows=%d Bytes=%lu StartOID=%s\n", nCount,
+                     static_cast<unsigned long>(nBytes), start.c_str());
+            m_values.clear();
+            return -1;
+        }
         m_values.push_back(std::move(row));
         ++nCount;
     }

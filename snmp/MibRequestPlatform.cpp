@@ -7,6 +7,7 @@
 #include "MibRequest.h"
 #include "OVsnmp.h"
 #include "Trace.h"
+#include "WalkLimits.h"
 
 namespace {
 
@@ -47,64 +48,79 @@ CObjectId VariableId(const OVsnmpVarBind& a_var)
     return oid;
 }
 
-// Decodes one response variable into a value. False when the variable has
-// no value to give (an SNMPv2 exception) or a type that is not known; the
-// value is then left as it was.
-bool DecodeVariable(const OVsnmpVarBind& a_var, CMibValue& a_value)
+enum class Decoded {
+    Value,        // the value now holds the variable's value
+    NoValue,      // the variable carries none: an SNMPv2 exception, contents
+                  // that did not decode, or a value of the wrong size
+    UnknownType,  // a type we do not know; the value is left as it was
+};
+
+// Decodes one response variable into a value.
+Decoded DecodeVariable(const OVsnmpVarBind& a_var, CMibValue& a_value)
 {
     const std::int32_t nLength = static_cast<std::int32_t>(a_var.val_len);
     switch (a_var.type) {
     case OVSNMP_INTEGER:
         if (!a_var.val.integer)
-            return false;
+            return Decoded::NoValue;
         a_value.StoreNumber(static_cast<std::uint32_t>(*a_var.val.integer));
         a_value.SetTypeAndLength(typeInteger, 4);
-        return true;
+        return Decoded::Value;
     case OVSNMP_BIT_STRING:
         a_value.StoreBytes(a_var.val.string, a_var.val_len);
         a_value.SetTypeAndLength(typeBitString, nLength);
-        return true;
+        return Decoded::Value;
     case OVSNMP_OCTET_STRING:
         a_value.StoreBytesZ(a_var.val.string, a_var.val_len);
         a_value.SetTypeAndLength(typeOctetString, nLength);
-        return true;
+        return Decoded::Value;
     case OVSNMP_NULL:
         a_value.SetNull();
-        return true;
+        return Decoded::Value;
     case OVSNMP_OBJECT_ID: {
-        std::size_t nText = a_value.StoreObjectId(a_var.val.objid, a_var.val.objid ? a_var.val_len : 0);
+        // An empty identifier is no identifier: shown, it would read as one.
+        if (!a_var.val.objid || a_var.val_len == 0)
+            return Decoded::NoValue;
+        std::size_t nText = a_value.StoreObjectId(a_var.val.objid, a_var.val_len);
         a_value.SetTypeAndLength(typeObjectIdentifier, static_cast<std::int32_t>(nText));
-        return true;
+        return Decoded::Value;
     }
     case OVSNMP_IPADDRESS:
+        // Anything but 4 bytes would be printed as an address it is not.
+        if (!a_var.val.string || a_var.val_len != 4)
+            return Decoded::NoValue;
         a_value.StoreBytes(a_var.val.string, a_var.val_len);
         a_value.SetTypeAndLength(typeIpAddress, nLength);
-        return true;
+        return Decoded::Value;
     case OVSNMP_COUNTER:
     case OVSNMP_GAUGE:
     case OVSNMP_TIMETICKS:
         if (!a_var.val.unsigned32)
-            return false;
+            return Decoded::NoValue;
         a_value.StoreNumber(*a_var.val.unsigned32);
         a_value.SetTypeAndLength(a_var.type == OVSNMP_COUNTER ? typeCounter
                                  : a_var.type == OVSNMP_GAUGE ? typeGauge
                                                               : typeTimeTickes,
                                  4);
-        return true;
+        return Decoded::Value;
     case OVSNMP_OPAQUE:
         a_value.StoreBytes(a_var.val.string, a_var.val_len);
         a_value.SetTypeAndLength(typeOpaque, nLength);
-        return true;
+        return Decoded::Value;
     case OVSNMP_COUNTER64:
         if (!a_var.val.counter64 || a_var.val_len != 8)
-            return false;
+            return Decoded::NoValue;
         // Both halves are kept: the value holds the low word and the high
         // word its upper half.
         a_value.StoreNumber(a_var.val.counter64->low, a_var.val.counter64->high);
         a_value.SetTypeAndLength(typeCounter64, 4);
-        return true;
+        return Decoded::Value;
+    case OVSNMP_NOSUCHOBJECT:
+    case OVSNMP_NOSUCHINSTANCE:
+    case OVSNMP_ENDOFMIBVIEW:
+        return Decoded::NoValue;
     default:
-        return false;
+        return Decoded::UnknownType;
     }
 }
 
@@ -160,16 +176,27 @@ bool AddTyped(OVsnmpPdu* a_pdu, const CMibValue& a_value, bool& a_bLeftOut)
     return OVsnmpAddTypedVarBind(a_pdu, oid.Data(), nOid, nPlatformType, &dwNumber, 4) != 0;
 }
 
+std::size_t CountVariables(const OVsnmpPdu& a_pdu)
+{
+    std::size_t n = 0;
+    for (const OVsnmpVarBind* var = a_pdu.variables; var; var = var->next_variable)
+        ++n;
+    return n;
+}
+
 // Sends the request; while the agent answers with an error status that
 // names a variable, sends it again without that variable, so that a request
-// of n values takes at most n + 1 exchanges. Returns the error-free response,
+// of n values takes at most n + 1 exchanges. The platform rebuilds the
+// request from the one sent, never from the answer; the count here holds
+// the promise whatever the platform does. Returns the error-free response,
 // or null: then a_bNoResponse tells whether it was a send that failed (with
 // the platform's error number in a_nSendError) rather than the agent.
 CPdu ExchangeDroppingRefused(OVsnmpSession* a_session, CPdu a_request, int a_nCommand,
                              bool& a_bNoResponse, int& a_nSendError)
 {
     a_bNoResponse = false;
-    for (;;) {
+    const std::size_t nMaxExchanges = CountVariables(*a_request) + 1;
+    for (std::size_t nExchange = 1;; ++nExchange) {
         CPdu response(OVsnmpBlockingSend(a_session, a_request.get()));
         if (!response) {
             a_nSendError = OVsnmpErrno;
@@ -181,7 +208,9 @@ CPdu ExchangeDroppingRefused(OVsnmpSession* a_session, CPdu a_request, int a_nCo
             return response;
         if (response->error_index == 0 || !response->variables)
             return nullptr;
-        // The fixed PDU is built from the response, which it takes over.
+        if (nExchange >= nMaxExchanges)
+            return nullptr;
+        // The fixed PDU replaces the response, which it takes over.
         OVsnmpPdu* fixed = OVsnmpFixPdu(response.get(), a_nCommand);
         if (!fixed)
             return nullptr;
@@ -233,16 +262,20 @@ int CMibRequest::PlatformGet()
             TraceMib("OVsnmpGet:OVsnmpBlockingSend ErrNO.=%d\n ", nSendError);
         return -1;
     }
+    // Each value takes the first variable of its identifier: an agent that
+    // repeats a variable does not make one value count twice.
     int nCount = 0;
     for (CMibValue& value : m_values) {
         value.SetUnavailable();
         for (const OVsnmpVarBind* var = response->variables; var; var = var->next_variable) {
             if (VariableId(*var) != value.GetIdentifier())
                 continue;
-            if (IsException(var->type))
-                continue;  // the agent says there is no value
-            DecodeVariable(*var, value);
-            ++nCount;
+            const Decoded result = DecodeVariable(*var, value);
+            if (result == Decoded::NoValue)
+                value.SetUnavailable();
+            else
+                ++nCount;
+            break;
         }
     }
     return nCount;
@@ -289,6 +322,7 @@ int CMibRequest::PlatformWalk()
 
     CObjectId current = start;
     int nCount = 0;
+    std::size_t nBytes = 0;
     for (;;) {
         CPdu request(OVsnmpCreatePdu(OVSNMP_GETNEXT_REQ));
         if (!request || !AddNull(request.get(), current))
@@ -307,7 +341,8 @@ int CMibRequest::PlatformWalk()
         if (response->error_status != OVSNMP_ERR_STATUS_NOERROR || !response->variables)
             return fail();
         const OVsnmpVarBind& var = *response->variables;
-        if (var.type == OVSNMP_ENDOFMIBVIEW)
+        // An SNMPv2 exception is no row: the agent has nothing (more) here.
+        if (IsException(var.type))
             break;
         CObjectId next = VariableId(var);
         if (next.GetCount() < nStart || !next.StartsWith(start, nStart))
@@ -317,7 +352,16 @@ int CMibRequest::PlatformWalk()
         if (next <= current)
             break;
         CMibValue row(next);
-        DecodeVariable(var, row);
+        // A row whose value could not be taken stays a row, without value.
+        if (DecodeVariable(var, row) != Decoded::Value)
+            row.SetUnavailable();
+        nBytes += ber::WalkRowBytes(next.GetCount(), row.GetByteCount());
+        if (static_cast<std::size_t>(nCount) >= ber::kMaxWalkRows || nBytes > ber::kMaxWalkBytes) {
+            std::string text = start.Format();
+            TraceMib("OVsnmpGetNext:Walk too large Rows=%d Bytes=%lu StartOID=%s\n", nCount,
+                     static_cast<unsigned long>(nBytes), text.c_str());
+            return fail();
+        }
         m_values.push_back(std::move(row));
         ++nCount;
         current = std::move(next);
@@ -372,18 +416,19 @@ int CMibRequest::PlatformSet()
             TraceMib("OVsnmpSet:OVsnmpBlockingSend ErrNO.=%d\n ", nSendError);
         return -1;
     }
+    // A value counts once when the answer confirms its identifier, however
+    // often the agent repeats it.
     int nCount = 0;
     for (CMibValue& value : m_values) {
         if (value.IsUnavailable())
             continue;
-        int nConfirmed = 0;
-        for (const OVsnmpVarBind* var = response->variables; var; var = var->next_variable) {
-            if (VariableId(*var) == value.GetIdentifier())
-                ++nConfirmed;
-        }
-        if (nConfirmed == 0)
+        bool bConfirmed = false;
+        for (const OVsnmpVarBind* var = response->variables; var && !bConfirmed; var = var->next_variable)
+            bConfirmed = VariableId(*var) == value.GetIdentifier();
+        if (bConfirmed)
+            ++nCount;
+        else
             value.SetUnavailable();
-        nCount += nConfirmed;
     }
     return nCount;
 }

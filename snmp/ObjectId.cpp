@@ -3,24 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "AddressNet.h"
+#include "TextForms.h"
 
 bool CObjectId::Parse(std::string_view a_text)
 {
-    for (std::string_view token : SplitTokens(a_text, ". \t\r\n")) {
-        std::uint64_t value = 0;
-        for (char c : token) {
-            if (c < '0' || c > '9')
-                return false;
-            value = value * 10 + static_cast<unsigned>(c - '0');
-            // A sub-identifier is 32 bits; a longer number is not silently
-            // truncated into a different identifier.
-            if (value > 0xFFFFFFFFull)
-                return false;
-        }
-        m_adwSubIds.push_back(static_cast<std::uint32_t>(value));
-    }
-    return true;
+    return ber::ParseOidText(a_text, m_adwSubIds);
 }
 
 std::string CObjectId::Format() const

@@ -4,66 +4,35 @@
 
 #include "Ber.h"
 #include "OVsnmp.h"
+#include "TextForms.h"
 
 namespace kestrel {
 
-using ovsnmp::CBerCursor;
+using ber::CBerCursor;
 
-bool ParseOidText(std::string_view a_text, std::vector<std::uint32_t>& a_adw)
+bool ParseRequestOid(std::string_view a_text, std::vector<std::uint32_t>& a_adw)
 {
     a_adw.clear();
-    if (!a_text.empty() && a_text.front() == '.')
-        a_text.remove_prefix(1);
-    std::uint64_t value = 0;
-    bool bDigits = false;
-    for (std::size_t i = 0; i <= a_text.size(); ++i) {
-        if (i == a_text.size() || a_text[i] == '.') {
-            if (!bDigits)
-                return false;
-            a_adw.push_back(static_cast<std::uint32_t>(value));
-            value = 0;
-            bDigits = false;
-            continue;
-        }
-        const char ch = a_text[i];
-        if (ch < '0' || ch > '9')
-            return false;
-        value = value * 10 + static_cast<unsigned>(ch - '0');
-        if (value > 0xFFFFFFFFull)
-            return false;
-        bDigits = true;
-    }
-    return ovsnmp::IsEncodableObjectId(a_adw.data(), a_adw.size());
-}
-
-std::string FormatOid(const std::uint32_t* a_adw, std::size_t a_n)
-{
-    std::string text;
-    for (std::size_t i = 0; i < a_n; ++i) {
-        if (i)
-            text += '.';
-        text += std::to_string(a_adw[i]);
-    }
-    return text;
+    return ber::ParseOidText(a_text, a_adw) && ber::IsEncodableObjectId(a_adw.data(), a_adw.size());
 }
 
 bool BuildRequestPacket(bool a_bWalk, std::string_view a_community, const std::vector<std::uint32_t>& a_oid,
                         std::vector<std::uint8_t>& a_out)
 {
-    if (!ovsnmp::IsEncodableObjectId(a_oid.data(), a_oid.size()))
+    if (!ber::IsEncodableObjectId(a_oid.data(), a_oid.size()))
         return false;
     a_out.clear();
-    ovsnmp::CBerWriter w(a_out);
-    const std::size_t message = w.Begin(ovsnmp::kTagSequence);
+    ber::CBerWriter w(a_out);
+    const std::size_t message = w.Begin(ber::kTagSequence);
     w.WriteInteger(0);
-    w.WriteBytes(ovsnmp::kTagOctetString, reinterpret_cast<const std::uint8_t*>(a_community.data()),
+    w.WriteBytes(ber::kTagOctetString, reinterpret_cast<const std::uint8_t*>(a_community.data()),
                  a_community.size());
     const std::size_t pdu = w.Begin(a_bWalk ? OVSNMP_GETNEXT_REQ : OVSNMP_GET_REQ);
     w.WriteInteger(0);  // request id: the exchange gives each datagram its own
     w.WriteInteger(0);
     w.WriteInteger(0);
-    const std::size_t list = w.Begin(ovsnmp::kTagSequence);
-    const std::size_t var = w.Begin(ovsnmp::kTagSequence);
+    const std::size_t list = w.Begin(ber::kTagSequence);
+    const std::size_t var = w.Begin(ber::kTagSequence);
     w.WriteObjectId(a_oid.data(), a_oid.size());
     w.WriteNull();
     w.End(var);
@@ -74,33 +43,46 @@ bool BuildRequestPacket(bool a_bWalk, std::string_view a_community, const std::v
 }
 
 VariableResult FindVariable(const std::uint8_t* a_pbPacket, std::size_t a_nPacket, std::size_t a_nIndex,
-                            std::string& a_oidText, const std::uint8_t*& a_pbBer, std::size_t& a_nBer)
+                            std::string& a_oidText, const std::uint8_t*& a_pbBer, std::size_t& a_nBer,
+                            CVariableScan* a_pScan)
 {
     a_oidText.clear();
     a_pbBer = nullptr;
     a_nBer = 0;
     bool bError = false;
     CBerCursor packet(a_pbPacket, a_nPacket, bError);
-    CBerCursor message = packet.ReadConstructed(ovsnmp::kTagSequence);
+    CBerCursor message = packet.ReadConstructed(ber::kTagSequence);
     const std::int32_t version = message.ReadInt32();
     const std::uint8_t* pb;
     std::size_t n;
-    message.ReadPrimitive(ovsnmp::kTagOctetString, pb, n);
+    message.ReadPrimitive(ber::kTagOctetString, pb, n);
     CBerCursor body = message.ReadConstructed(OVSNMP_GET_RSP);
     body.ReadInt32();
     body.ReadInt32();
     body.ReadInt32();
-    CBerCursor list = body.ReadConstructed(ovsnmp::kTagSequence);
+    CBerCursor list = body.ReadConstructed(ber::kTagSequence);
     if (bError || (version != 0 && version != 1) || !message.AtEnd() || !body.AtEnd())
         return VariableResult::BadPacket;
 
-    for (std::size_t i = 0;; ++i) {
+    // Go on from the last look-up in the same packet when it lies before
+    // this one: variables read in order cost one pass over the packet.
+    const std::size_t nListStart = static_cast<std::size_t>(list.Position() - a_pbPacket);
+    const std::size_t nListEnd = nListStart + list.Left();
+    std::size_t i = 0;
+    if (a_pScan && a_pScan->pbPacket == a_pbPacket && a_pScan->nPacket == a_nPacket &&
+        a_pScan->nListStart == nListStart && a_pScan->nIndex <= a_nIndex && a_pScan->nOffset >= nListStart &&
+        a_pScan->nOffset <= nListEnd) {
+        list = CBerCursor(a_pbPacket + a_pScan->nOffset, nListEnd - a_pScan->nOffset, bError);
+        i = a_pScan->nIndex;
+    }
+    for (;; ++i) {
         if (list.AtEnd())
             return VariableResult::NoVariable;
+        const std::size_t nOffset = static_cast<std::size_t>(list.Position() - a_pbPacket);
         std::uint8_t tag;
         const std::uint8_t* pbVar;
         std::size_t nVar;
-        if (!list.ReadElement(tag, pbVar, nVar) || tag != ovsnmp::kTagSequence)
+        if (!list.ReadElement(tag, pbVar, nVar) || tag != ber::kTagSequence)
             return VariableResult::BadPacket;
         CBerCursor var(pbVar, nVar, bError);
         const std::uint8_t* pbName;
@@ -108,18 +90,20 @@ VariableResult FindVariable(const std::uint8_t* a_pbPacket, std::size_t a_nPacke
         std::uint8_t valueTag;
         const std::uint8_t* pbValue;
         std::size_t nValue;
-        var.ReadPrimitive(ovsnmp::kTagObjectId, pbName, nName);
+        var.ReadPrimitive(ber::kTagObjectId, pbName, nName);
         // The value element follows the name directly and ends the variable.
         const std::uint8_t* pbElement = pbName ? pbName + nName : nullptr;
         var.ReadElement(valueTag, pbValue, nValue);
         if (bError || !var.AtEnd())
             return VariableResult::BadPacket;
-        std::uint32_t adw[ovsnmp::kMaxSubIds];
+        std::uint32_t adw[ber::kMaxSubIds];
         std::size_t nCount = 0;
-        if (!ovsnmp::DecodeObjectId(pbName, nName, adw, nCount))
+        if (!ber::DecodeObjectId(pbName, nName, adw, nCount))
             return VariableResult::BadPacket;
         if (i == a_nIndex) {
-            a_oidText = FormatOid(adw, nCount);
+            if (a_pScan)
+                *a_pScan = CVariableScan{a_pbPacket, a_nPacket, nListStart, i, nOffset};
+            a_oidText = ber::FormatOidText(adw, nCount);
             a_pbBer = pbElement;
             a_nBer = static_cast<std::size_t>(pbVar + nVar - pbElement);
             return VariableResult::Found;

@@ -3,17 +3,11 @@
 #include <cctype>
 #include <fstream>
 
+#include "TextForms.h"
+
 namespace kestrel {
 
 namespace {
-
-bool IsHex(std::string_view a_text)
-{
-    for (char ch : a_text)
-        if (!std::isxdigit(static_cast<unsigned char>(ch)))
-            return false;
-    return !a_text.empty();
-}
 
 std::string_view Trim(std::string_view a_text)
 {
@@ -27,38 +21,10 @@ std::string_view Trim(std::string_view a_text)
 
 } // namespace
 
-bool NormalizeIpx(std::string_view a_text, std::string& a_out)
-{
-    std::string_view network;
-    std::string_view node;
-    const std::size_t sep = a_text.find_first_of(":-.");
-    if (sep != std::string_view::npos) {
-        network = a_text.substr(0, sep);
-        node = a_text.substr(sep + 1);
-    } else {
-        if (a_text.size() < 13)
-            return false;
-        network = a_text.substr(0, a_text.size() - 12);
-        node = a_text.substr(a_text.size() - 12);
-    }
-    if (!IsHex(network) || network.size() > 8 || !IsHex(node) || node.size() != 12)
-        return false;
-    while (network.size() > 1 && network.front() == '0')
-        network.remove_prefix(1);
-    std::string out;
-    for (char ch : network)
-        out += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    out += ':';
-    for (char ch : node)
-        out += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    a_out = std::move(out);
-    return true;
-}
-
 bool LookUpIpxRoute(std::string_view a_ipx, const char* a_path, ovsnmp::CInetAddress& a_peer, bool& a_bHasPort)
 {
     std::string key;
-    if (!a_path || !*a_path || !NormalizeIpx(a_ipx, key))
+    if (!a_path || !*a_path || !ber::NormalizeIpx(a_ipx, key))
         return false;
     std::ifstream file(a_path);
     std::string line;
@@ -69,7 +35,7 @@ bool LookUpIpxRoute(std::string_view a_ipx, const char* a_path, ovsnmp::CInetAdd
         if (eq == std::string_view::npos)
             continue;
         std::string routeKey;
-        if (!NormalizeIpx(Trim(text.substr(0, eq)), routeKey) || routeKey != key)
+        if (!ber::NormalizeIpx(Trim(text.substr(0, eq)), routeKey) || routeKey != key)
             continue;
         // The first line for an address decides; a bad endpoint there is
         // no route rather than a guess at another line.

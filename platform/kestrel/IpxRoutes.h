@@ -17,14 +17,7 @@
 
 namespace kestrel {
 
-// The IPX address of a_text as "NETWORK:NODE" (upper-case hexadecimal, the
-// network without leading zeros), so that every way of writing one address
-// gives one key. Accepted: network (1 to 8 digits) and node (12 digits)
-// separated by one ':', '-' or '.', or written together with no separator
-// (the node then being the last 12 digits). False for anything else.
-bool NormalizeIpx(std::string_view a_text, std::string& a_out);
-
-// The endpoint routed to a_ipx in the table file a_path (null or empty: no
+// The endpoint routed to a_ipx (any form ber::NormalizeIpx takes) in the table file a_path (null or empty: no
 // table). a_bHasPort tells whether the route names a port. False when the
 // address has no route.
 bool LookUpIpxRoute(std::string_view a_ipx, const char* a_path, ovsnmp::CInetAddress& a_peer, bool& a_bHasPort);

@@ -24,14 +24,12 @@
 #include "Pdu.h"
 #include "Session.h"
 #include "SnmpMessage.h"
+#include "TextForms.h"
+#include "WalkLimits.h"
 
 using namespace kestrel;
 
 namespace {
-
-// A walk keeps at most this many rows: far more than any printer table, and
-// a bound on what an agent that keeps inventing rows can make us hold.
-constexpr std::size_t kMaxWalkRows = 100000;
 
 struct SessionCloser {
     void operator()(OVsnmpSession* a_session) const { ovsnmp::CloseSession(a_session); }
@@ -49,6 +47,8 @@ struct CHandle {
     CSessionPtr session;
     std::vector<std::uint8_t> answer;
     bool bAnswer = false;
+    // The caller reads the variables of one answer in order.
+    CVariableScan scan;
 };
 
 std::mutex g_lock;
@@ -177,6 +177,7 @@ int ExchangeWalk(CHandle& a_handle, const OVsnmpPdu& a_request, const std::strin
         return Fail(a_handle, MIB_ERR_NO_MEMORY);
     OVsnmpVarBind* tail = nullptr;
     std::size_t nRows = 0;
+    std::size_t nBytes = 0;
     for (;;) {
         CPduPtr request(ovsnmp::NewPdu(OVSNMP_GETNEXT_REQ));
         if (!request ||
@@ -195,7 +196,12 @@ int ExchangeWalk(CHandle& a_handle, const OVsnmpPdu& a_request, const std::strin
             return Fail(a_handle, MIB_ERR_BAD_PACKET);
         if (IsException(var->type) || !MovesOnWithin(*var, root, current))
             break;
-        if (nRows == kMaxWalkRows)
+        // An agent that keeps inventing rows, or sends huge values, ends
+        // the walk as too large before it can exhaust the memory.
+        nBytes += ber::WalkRowBytes(var->oid_length, var->type == OVSNMP_OBJECT_ID
+                                                         ? std::size_t{var->val_len} * sizeof(std::uint32_t)
+                                                         : var->val_len);
+        if (nRows == ber::kMaxWalkRows || nBytes > ber::kMaxWalkBytes)
             return Fail(a_handle, MIB_ERR_TOO_LARGE);
         // The row moves from the response into the collection.
         response->variables = var->next_variable;
@@ -228,7 +234,8 @@ int FromPacket(MIBHANDLE a_handle, int a_nIndex, const std::uint8_t* a_pbPacket,
         std::string oidText;
         const std::uint8_t* pbBer;
         std::size_t nBer;
-        switch (FindVariable(a_pbPacket, a_nPacket, static_cast<std::size_t>(a_nIndex), oidText, pbBer, nBer)) {
+        switch (FindVariable(a_pbPacket, a_nPacket, static_cast<std::size_t>(a_nIndex), oidText, pbBer, nBer,
+                             &h->scan)) {
         case VariableResult::NoVariable:
             return Fail(*h, MIB_ERR_NO_VARIABLE, MIB_ERR_NO_VARIABLE);
         case VariableResult::BadPacket:
@@ -282,7 +289,7 @@ KESTREL_API int MIBGetChannelInfo(MIBHANDLE handle, const char* ip, const char* 
             filled.channel = MIB_CHANNEL_IP;
         } else {
             std::string key;
-            if (!NormalizeIpx(ipx, key) || !LookUpIpxRoute(key, std::getenv("LUMET_KESTREL_ROUTES"), peer, bHasPort))
+            if (!ber::NormalizeIpx(ipx, key) || !LookUpIpxRoute(key, std::getenv("LUMET_KESTREL_ROUTES"), peer, bHasPort))
                 return Fail(*h, MIB_ERR_UNREACHABLE);
             filled.channel = MIB_CHANNEL_IPX;
             std::snprintf(filled.ipx, sizeof filled.ipx, "%s", key.c_str());
@@ -332,7 +339,7 @@ KESTREL_API int MIBCreateGetRequestSNMPPacket(MIBHANDLE handle, int kind, int fo
     try {
         std::vector<std::uint32_t> oid;
         if ((kind != MIB_KIND_GET && kind != MIB_KIND_WALK) || format != MIB_PACKET_FORMAT || !community ||
-            count != 1 || !oids || !oids[0] || !length || !ParseOidText(oids[0], oid))
+            count != 1 || !oids || !oids[0] || !length || !ParseRequestOid(oids[0], oid))
             return Fail(*h, MIB_ERR_BAD_ARGUMENT);
         std::vector<std::uint8_t> built;
         if (!BuildRequestPacket(kind == MIB_KIND_WALK, community, oid, built))
@@ -385,6 +392,7 @@ KESTREL_API int MIBReceive(MIBHANDLE handle, std::uint32_t* length, std::uint8_t
         return Fail(*h, MIB_ERR_BAD_ARGUMENT);
     if (!h->bAnswer)
         return Fail(*h, MIB_ERR_NOT_OPEN);
+    h->scan = CVariableScan{};
     const int nResult = CopyOut(h->answer.data(), h->answer.size(), length, buffer);
     return Fail(*h, nResult == 0 ? MIB_ERR_NONE : MIB_ERR_BUFFER, nResult);
 }

@@ -10,6 +10,7 @@
 #include "Session.h"
 
 using namespace ovsnmp;
+using ber::IsEncodableObjectId;
 
 extern "C" {
 

@@ -104,7 +104,9 @@ typedef struct OVsnmpCounter64 {
 } OVsnmpCounter64;
 
 /* Where a variable's value is; which member is meant follows the type.
- * Null for NULL and the exception values. */
+ * Null for NULL and the exception values, and in a received PDU for a value
+ * whose contents did not decode as its type (the variable is kept, without
+ * a value, so that the rest of the message stands). */
 typedef union OVsnmpVal {
     int32_t* integer;               /* INTEGER */
     uint32_t* unsigned32;           /* Counter, Gauge, TimeTicks */
@@ -143,6 +145,9 @@ typedef struct OVsnmpPdu {
     uint32_t community_len;
     uint8_t source_addr[4];
     uint16_t source_port;
+    /* The library's own: in a response, a copy of the request it answers,
+     * from which OVsnmpFixPdu builds the request to send again. */
+    struct OVsnmpPdu* answered_request;
 } OVsnmpPdu;
 
 struct OVsnmpSessionData;
@@ -196,12 +201,16 @@ OVSNMP_API int OVsnmpSetEnterprise(OVsnmpPdu* pdu, const uint32_t* oid, uint32_t
  * OVsnmpErrno 0 when it was sent. */
 OVSNMP_API OVsnmpPdu* OVsnmpBlockingSend(OVsnmpSession* session, OVsnmpPdu* request);
 
-/* From an error response, a request of the given command without the
- * variable the error index names, ready to be sent again. On success the
- * response is consumed (the result replaces it); on failure (no error,
- * index 0 or beyond the variables) null is returned and the response is
- * still the caller's. Dropping the only variable gives a request without
- * variables, which an agent answers without error. */
+/* From an error response, the request it answers again without the
+ * variable the error index names, ready to be sent again with the given
+ * command. Nothing is taken from the response but the index: identifiers
+ * and values are those of the request, so each repetition is one variable
+ * shorter whatever the agent answered. On success the response is consumed
+ * (the result replaces it); on failure (no error, index 0 or beyond the
+ * request's variables, a response that answers no request of this library)
+ * null is returned and the response is still the caller's. Dropping the
+ * only variable gives a request without variables, which an agent answers
+ * without error. */
 OVSNMP_API OVsnmpPdu* OVsnmpFixPdu(OVsnmpPdu* response, int command);
 
 /* The calling thread's error number of the last failed call. */

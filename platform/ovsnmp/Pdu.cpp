@@ -34,7 +34,28 @@ void FreePdu(OVsnmpPdu* a_pdu)
     }
     std::free(a_pdu->enterprise);
     std::free(a_pdu->community);
+    FreePdu(a_pdu->answered_request);
     std::free(a_pdu);
+}
+
+OVsnmpPdu* CopyRequest(const OVsnmpPdu& a_pdu)
+{
+    OVsnmpPdu* copy = NewPdu(a_pdu.command);
+    if (!copy)
+        return nullptr;
+    copy->version = a_pdu.version;
+    OVsnmpVarBind* tail = nullptr;
+    for (const OVsnmpVarBind* var = a_pdu.variables; var; var = var->next_variable) {
+        // val_len counts sub-identifiers for an identifier, bytes otherwise.
+        const std::size_t nBytes =
+            var->type == OVSNMP_OBJECT_ID ? std::size_t{var->val_len} * sizeof(std::uint32_t) : var->val_len;
+        tail = AppendVarBind(copy, var->oid, var->oid_length, var->type, var->val.string, nBytes, var->val_len, tail);
+        if (!tail) {
+            FreePdu(copy);
+            return nullptr;
+        }
+    }
+    return copy;
 }
 
 std::uint32_t* CopySubIds(const std::uint32_t* a_adw, std::size_t a_n)

@@ -25,6 +25,10 @@ OVsnmpVarBind* AppendVarBind(OVsnmpPdu* a_pdu, const std::uint32_t* a_adwOid, st
                              std::uint8_t a_type, const void* a_pvValue, std::size_t a_nBytes,
                              std::uint32_t a_nValueLength, OVsnmpVarBind* a_tail = nullptr);
 
+// A copy of a PDU's command, version and variables (identifiers, types and
+// values); null when out of memory.
+OVsnmpPdu* CopyRequest(const OVsnmpPdu& a_pdu);
+
 // Copies a_n sub-identifiers into new storage; null when out of memory
 // (a_n of 0 gives null too).
 std::uint32_t* CopySubIds(const std::uint32_t* a_adw, std::size_t a_n);

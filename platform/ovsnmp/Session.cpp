@@ -234,6 +234,13 @@ OVsnmpPdu* BlockingSend(OVsnmpSession* a_session, OVsnmpPdu* a_request)
                 DeliverStray(a_session, std::move(pdu));
                 continue;
             }
+            // Kept for FixPdu: a request sent again is this one, shortened,
+            // never anything the agent put in its answer.
+            pdu->answered_request = CopyRequest(*a_request);
+            if (!pdu->answered_request) {
+                SetError(OVSNMP_ERR_NO_MEMORY);
+                return nullptr;
+            }
             return pdu.release();
         }
     }
@@ -250,13 +257,18 @@ OVsnmpPdu* FixPdu(OVsnmpPdu* a_response, int a_command)
         SetError(OVSNMP_ERR_BAD_ARGUMENT);
         return nullptr;
     }
-    // Find the variable the error index names (counted from 1).
-    OVsnmpVarBind** link = &a_response->variables;
+    OVsnmpPdu* request = a_response->answered_request;
+    if (!request) {
+        SetError(OVSNMP_ERR_BAD_ARGUMENT);
+        return nullptr;
+    }
+    // Find the variable the error index names (counted from 1) among those
+    // that were asked for.
+    OVsnmpVarBind** link = &request->variables;
     for (std::int32_t i = 1; *link && i < a_response->error_index; ++i)
         link = &(*link)->next_variable;
     OVsnmpVarBind* culprit = *link;
     if (!culprit) {
-        // The index names no variable of the response.
         SetError(OVSNMP_ERR_BAD_ARGUMENT);
         return nullptr;
     }
@@ -265,20 +277,13 @@ OVsnmpPdu* FixPdu(OVsnmpPdu* a_response, int a_command)
     // of the objects asked for still counts as answering.
     *link = culprit->next_variable;
     FreeVarBind(culprit);
-    if (a_command != OVSNMP_SET_REQ) {
-        // A get asks with NULL values, whatever the agent echoed.
-        for (OVsnmpVarBind* var = a_response->variables; var; var = var->next_variable) {
-            std::free(var->val.string);
-            var->val.string = nullptr;
-            var->val_len = 0;
-            var->type = OVSNMP_NULL;
-        }
-    }
-    a_response->command = static_cast<std::uint8_t>(a_command);
-    a_response->error_status = 0;
-    a_response->error_index = 0;
-    a_response->request_id = 0;
-    return a_response;
+    a_response->answered_request = nullptr;
+    FreePdu(a_response);
+    request->command = static_cast<std::uint8_t>(a_command);
+    request->error_status = 0;
+    request->error_index = 0;
+    request->request_id = 0;
+    return request;
 }
 
 } // namespace ovsnmp

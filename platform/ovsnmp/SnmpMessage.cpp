@@ -9,6 +9,8 @@
 
 namespace ovsnmp {
 
+using namespace ber;
+
 namespace {
 
 constexpr std::uint8_t kTagIpAddress = OVSNMP_IPADDRESS;
@@ -73,49 +75,46 @@ const std::uint32_t kSnmpTrapOid0[] = {1, 3, 6, 1, 6, 3, 1, 1, 4, 1, 0};
 
 using PduPtr = std::unique_ptr<OVsnmpPdu, void (*)(OVsnmpPdu*)>;
 
-// Decodes one value into new storage appended to the PDU.
+// Decodes one value into new storage appended to the PDU. Contents that do
+// not decode as their type (a number wider than the type, an identifier
+// that does not read) cost only this value: the variable is kept with its
+// type and no value, as the exceptions are, and the rest of the message
+// stands. Null only when out of memory.
 OVsnmpVarBind* AppendDecoded(OVsnmpPdu* a_pdu, OVsnmpVarBind* a_tail, const std::uint32_t* a_adwOid,
-                             std::size_t a_nOid, std::uint8_t a_type, const std::uint8_t* a_pb,
-                             std::size_t a_n, bool& a_bMalformed)
+                             std::size_t a_nOid, std::uint8_t a_type, const std::uint8_t* a_pb, std::size_t a_n)
 {
+    auto noValue = [&] { return AppendVarBind(a_pdu, a_adwOid, a_nOid, a_type, nullptr, 0, 0, a_tail); };
     if (a_type == OVSNMP_INTEGER) {
         std::int32_t n;
-        if (!DecodeInt32(a_pb, a_n, n)) {
-            a_bMalformed = true;
-            return nullptr;
-        }
+        if (!DecodeInt32(a_pb, a_n, n))
+            return noValue();
         return AppendVarBind(a_pdu, a_adwOid, a_nOid, a_type, &n, sizeof n, 4, a_tail);
     }
     if (IsUnsigned32Type(a_type)) {
         std::uint64_t u;
-        if (!DecodeUnsigned(a_pb, a_n, 32, u)) {
-            a_bMalformed = true;
-            return nullptr;
-        }
+        if (!DecodeUnsigned(a_pb, a_n, 32, u))
+            return noValue();
         std::uint32_t dw = static_cast<std::uint32_t>(u);
         return AppendVarBind(a_pdu, a_adwOid, a_nOid, a_type, &dw, sizeof dw, 4, a_tail);
     }
     if (a_type == OVSNMP_COUNTER64) {
         std::uint64_t u;
-        if (!DecodeUnsigned(a_pb, a_n, 64, u)) {
-            a_bMalformed = true;
-            return nullptr;
-        }
+        if (!DecodeUnsigned(a_pb, a_n, 64, u))
+            return noValue();
         OVsnmpCounter64 c{static_cast<std::uint32_t>(u >> 32), static_cast<std::uint32_t>(u)};
         return AppendVarBind(a_pdu, a_adwOid, a_nOid, a_type, &c, sizeof c, 8, a_tail);
     }
     if (a_type == OVSNMP_OBJECT_ID) {
         std::uint32_t adw[kMaxSubIds];
-        std::size_t nCount;
-        if (!DecodeObjectId(a_pb, a_n, adw, nCount)) {
-            a_bMalformed = true;
-            return nullptr;
-        }
+        std::size_t nCount = 0;
+        // An identifier value needs at least its first two arcs.
+        if (!DecodeObjectId(a_pb, a_n, adw, nCount) || nCount == 0)
+            return noValue();
         return AppendVarBind(a_pdu, a_adwOid, a_nOid, a_type, adw, nCount * sizeof(std::uint32_t),
                              static_cast<std::uint32_t>(nCount), a_tail);
     }
     if (IsNullLikeType(a_type))
-        return AppendVarBind(a_pdu, a_adwOid, a_nOid, a_type, nullptr, 0, 0, a_tail);
+        return noValue();
     // Byte types, and types we do not know, which are kept as their bytes.
     return AppendVarBind(a_pdu, a_adwOid, a_nOid, a_type, a_pb, a_n, static_cast<std::uint32_t>(a_n),
                          a_tail);
@@ -250,8 +249,7 @@ OVsnmpPdu* DecodeMessage(const std::uint8_t* a_pb, std::size_t a_n)
         std::size_t nNameCount;
         if (!DecodeObjectId(pbName, nName, adwName, nNameCount) || nNameCount == 0)
             return nullptr;
-        bool bMalformed = false;
-        tail = AppendDecoded(pdu.get(), tail, adwName, nNameCount, type, pbValue, nValue, bMalformed);
+        tail = AppendDecoded(pdu.get(), tail, adwName, nNameCount, type, pbValue, nValue);
         if (!tail)
             return nullptr;
     }

@@ -46,9 +46,9 @@ void CheckObjectId(const std::uint8_t* a_pb, std::size_t a_n)
     Check(text.rfind("1.3", 0) == 0);
     // The platform library's decoder, which knows the first octet as two
     // arcs, finds the same identifier (when it can hold it).
-    std::uint32_t adw[ovsnmp::kMaxSubIds];
+    std::uint32_t adw[ber::kMaxSubIds];
     std::size_t nCount = 0;
-    if (ovsnmp::DecodeObjectId(a_pb, a_n, adw, nCount)) {
+    if (ber::DecodeObjectId(a_pb, a_n, adw, nCount)) {
         std::string theirs;
         for (std::size_t i = 0; i < nCount; ++i)
             theirs += (i ? "." : "") + std::to_string(adw[i]);

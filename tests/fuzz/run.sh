@@ -15,6 +15,7 @@ build=${2:-$root/build/fuzz}
 ovsnmp=$root/platform/ovsnmp
 kestrel=$root/platform/kestrel
 snmp=$root/snmp
+ber=$root/snmp/ber
 mkdir -p "$build/crashes"
 
 # build NAME SOURCE... : the target, rebuilt when a source or header changed.
@@ -23,16 +24,16 @@ build() {
   local target=$build/$name
   local sources=("$root/tests/fuzz/$name.cpp" "$@")
   if [ ! -x "$target" ] ||
-     [ -n "$(find "${sources[@]}" "$ovsnmp"/*.h "$kestrel"/*.h "$snmp"/*.h -newer "$target" 2>/dev/null)" ]; then
+     [ -n "$(find "${sources[@]}" "$ber"/*.h "$ovsnmp"/*.h "$kestrel"/*.h "$snmp"/*.h -newer "$target" 2>/dev/null)" ]; then
     clang++-14 -std=c++20 -g -O1 -Wall -Wextra -Werror -fsanitize=fuzzer,address,undefined \
-      -fno-sanitize-recover=undefined -I"$ovsnmp" -I"$kestrel" -I"$snmp" "${sources[@]}" -o "$target"
+      -fno-sanitize-recover=undefined -I"$ber" -I"$ovsnmp" -I"$kestrel" -I"$snmp" "${sources[@]}" -o "$target"
   fi
 }
 
-build decode_message_fuzz "$ovsnmp/Ber.cpp" "$ovsnmp/Pdu.cpp" "$ovsnmp/SnmpMessage.cpp"
-build gateway_packet_fuzz "$kestrel/GatewayPacket.cpp" "$ovsnmp/Ber.cpp" \
+build decode_message_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$ovsnmp/Pdu.cpp" "$ovsnmp/SnmpMessage.cpp"
+build gateway_packet_fuzz "$kestrel/GatewayPacket.cpp" "$ber/Ber.cpp" "$ber/TextForms.cpp" \
   "$snmp/BerReader.cpp" "$snmp/MibValue.cpp" "$snmp/ObjectId.cpp" "$snmp/AddressNet.cpp"
-build ber_reader_fuzz "$ovsnmp/Ber.cpp" "$snmp/BerReader.cpp" "$snmp/MibValue.cpp" "$snmp/ObjectId.cpp" \
+build ber_reader_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$snmp/BerReader.cpp" "$snmp/MibValue.cpp" "$snmp/ObjectId.cpp" \
   "$snmp/AddressNet.cpp"
 
 # Seeds: real messages of every kind the decoder meets (a get-next as

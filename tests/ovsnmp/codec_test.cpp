@@ -13,6 +13,7 @@
 #include "SnmpMessage.h"
 
 using namespace ovsnmp;
+using namespace ber;
 using testagent::Bytes;
 
 namespace {
@@ -66,13 +67,21 @@ TEST(Ber, UnsignedNumbers)
     } cases[] = {
         {{0x00, 0x83, 0xFE, 0xA0}, 32, true, 8650400},     // as snmpsimd sends TimeTicks
         {{0x00, 0xFF, 0xFF, 0xFF, 0xFF}, 32, true, 0xFFFFFFFFu},
-        {{0xFF, 0xFF, 0xFF, 0xFF}, 32, true, 0xFFFFFFFFu},  // full width, sign bit set
-        {{0x83, 0xFE, 0xA0}, 32, false, 0},                  // short and negative
+        {{0xFF, 0xFF, 0xFF, 0xFF}, 32, true, 0xFFFFFFFFu},  // full width, top bit set
+        {{0x83, 0xFE, 0xA0}, 32, true, 0x83FEA0},            // short, top bit set: the octets as they are
+        {{0xFF}, 32, true, 255},
+        {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 32, true, 0xFFFFFFFFu},  // sign-extended
+        {{0xFF, 0x7F, 0xFF, 0xFF, 0xFF}, 32, false, 0},      // a negative number
+        {{0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}, 32, false, 0},
         {{0x01, 0x00, 0x00, 0x00, 0x00}, 32, false, 0},      // 2^32
         {{0x00, 0x00, 0x00, 0x00, 0x00, 0x07}, 32, true, 7},
         {{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 64, true, UINT64_MAX},
+        {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 64, true, UINT64_MAX},
+        {{0xFF}, 64, true, 255},
         {{0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 64, false, 0},
+        {{0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 64, false, 0},
         {{}, 32, false, 0},
+        {{}, 64, false, 0},
     };
     for (const Case& c : cases) {
         std::uint64_t u = 99;
@@ -276,10 +285,22 @@ TEST(Message, MalformedDatagramsAreRejected)
     tooLong.oid = longName;
     EXPECT_TRUE(Decode(Message(1, {tooLong})));
 
-    // A request id that does not fit 32 bits, an integer value that does not.
-    Var wide = Int("1.3.6.1.2.1.1.7.0", 1ll << 40);
-    EXPECT_FALSE(Decode(Message(1, {wide})));
-    EXPECT_FALSE(Decode(Message(1, {Unsigned("1.3.6.1.2.1.1.3.0", 0x43, 1ull << 33)})));
+    // A value whose contents do not fit its type costs that value alone:
+    // the variable stays, without a value, and the rest of the message too.
+    PduPtr wide = Decode(Message(1, {Int("1.3.6.1.2.1.1.7.0", 1ll << 40),
+                                     Unsigned("1.3.6.1.2.1.1.3.0", 0x43, 1ull << 33), Raw("1.3.6.1.9.1", {0x06, 0x00}),
+                                     Int("1.3.6.1.2.1.1.5.0", 5)}));
+    ASSERT_TRUE(wide);
+    const OVsnmpVarBind* var = wide->variables;
+    for (std::uint8_t type : {0x02, 0x43, 0x06}) {
+        ASSERT_TRUE(var);
+        EXPECT_EQ(var->type, type);
+        EXPECT_EQ(var->val.string, nullptr);
+        EXPECT_EQ(var->val_len, 0u);
+        var = var->next_variable;
+    }
+    ASSERT_TRUE(var);
+    EXPECT_EQ(*var->val.integer, 5);
 }
 
 TEST(Message, TrapLayouts)

@@ -224,53 +224,72 @@ TEST_F(OVsnmpSessionTest, PdusAndVariablesAreChecked)
     EXPECT_EQ(n, 2);
 }
 
-TEST_F(OVsnmpSessionTest, FixPduDropsTheNamedVariable)
+// FixPdu shortens the request an error response answers: nothing of the
+// response is taken but its error index, so an agent cannot put identifiers
+// or values of its own into what is sent again.
+TEST_F(OVsnmpSessionTest, FixPduDropsTheNamedVariableOfTheRequest)
 {
-    auto response = [](int a_status, int a_index, int a_nVars) {
-        Pdu pdu(OVsnmpCreatePdu(OVSNMP_GET_REQ));
+    auto status = std::make_shared<std::pair<int, int>>(2, 2);
+    FaultAgent agent([status](const Request& a_r) {
+        return std::vector<Datagram>{{Message(a_r.requestId, {Int("1.3.6.1.4.1.666.1", 666)}, status->first,
+                                              status->second)}};
+    });
+    Session session = Open(agent.Address());
+    ASSERT_TRUE(session);
+    auto exchange = [&](int a_nCommand, int a_nVars) {
+        Pdu request(OVsnmpCreatePdu(a_nCommand));
         const std::uint32_t* oids[] = {kSysDescr, kSysName, kSysLocation};
-        const std::int32_t n = 9;
-        for (int i = 0; i < a_nVars; ++i)
-            OVsnmpAddTypedVarBind(pdu.get(), oids[i], 9, OVSNMP_INTEGER, &n, 4);
-        pdu->command = OVSNMP_GET_RSP;
-        pdu->error_status = a_status;
-        pdu->error_index = a_index;
-        return pdu;
+        for (std::int32_t i = 0; i < a_nVars; ++i)
+            EXPECT_TRUE(OVsnmpAddTypedVarBind(request.get(), oids[i], 9, OVSNMP_INTEGER, &i, 4));
+        return Pdu(OVsnmpBlockingSend(session.get(), request.get()));
     };
+
     // Refused: the response stays the caller's, unchanged.
     struct Refused {
         int status, index, vars;
     } refused[] = {{0, 1, 3}, {2, 0, 3}, {2, 4, 3}, {2, -1, 3}, {2, 1, 0}};
     for (const Refused& r : refused) {
-        Pdu pdu = response(r.status, r.index, r.vars);
-        EXPECT_EQ(OVsnmpFixPdu(pdu.get(), OVSNMP_GET_REQ), nullptr) << r.status << " " << r.index << " " << r.vars;
-        EXPECT_EQ(pdu->error_index, r.index);
+        *status = {r.status, r.index};
+        Pdu response = exchange(OVSNMP_GET_REQ, r.vars);
+        ASSERT_TRUE(response);
+        EXPECT_EQ(OVsnmpFixPdu(response.get(), OVSNMP_GET_REQ), nullptr) << r.status << " " << r.index << " " << r.vars;
+        EXPECT_EQ(response->error_index, r.index);
     }
     EXPECT_EQ(OVsnmpFixPdu(nullptr, OVSNMP_GET_REQ), nullptr);
+    // A response that answers no request of this library.
+    Pdu handMade(OVsnmpCreatePdu(OVSNMP_GET_REQ));
+    handMade->error_status = 2;
+    handMade->error_index = 1;
+    EXPECT_TRUE(OVsnmpAddNullVarBind(handMade.get(), kSysDescr, 9));
+    EXPECT_EQ(OVsnmpFixPdu(handMade.get(), OVSNMP_GET_REQ), nullptr);
 
     // The last variable dropped: a request without variables remains.
-    Pdu last = response(2, 1, 1);
-    OVsnmpPdu* empty = OVsnmpFixPdu(last.get(), OVSNMP_GET_REQ);
-    ASSERT_EQ(empty, last.get());
+    *status = {2, 1};
+    Pdu last = exchange(OVSNMP_GET_REQ, 1);
+    ASSERT_TRUE(last);
+    Pdu empty(OVsnmpFixPdu(last.get(), OVSNMP_GET_REQ));
+    ASSERT_TRUE(empty);
+    last.release();  // consumed
     EXPECT_EQ(empty->command, OVSNMP_GET_REQ);
     EXPECT_EQ(empty->variables, nullptr);
 
-    Pdu get = response(2, 2, 3);
-    OVsnmpPdu* fixed = OVsnmpFixPdu(get.get(), OVSNMP_GET_REQ);
-    ASSERT_EQ(fixed, get.get());
-    EXPECT_EQ(fixed->command, OVSNMP_GET_REQ);
-    EXPECT_EQ(fixed->error_status, 0);
-    ASSERT_TRUE(fixed->variables && fixed->variables->next_variable);
-    EXPECT_EQ(fixed->variables->oid[7], 1u);
-    EXPECT_EQ(fixed->variables->next_variable->oid[7], 6u);
-    EXPECT_EQ(fixed->variables->next_variable->next_variable, nullptr);
-    EXPECT_EQ(fixed->variables->type, OVSNMP_NULL);  // a get asks with NULL values
-
-    Pdu set = response(4, 3, 3);
-    fixed = OVsnmpFixPdu(set.get(), OVSNMP_SET_REQ);
-    ASSERT_EQ(fixed, set.get());
-    EXPECT_EQ(fixed->variables->type, OVSNMP_INTEGER);  // a set keeps its values
-    EXPECT_EQ(*fixed->variables->val.integer, 9);
+    // Variable 2 of 3 named: 1 and 3 of the request remain, with their values.
+    for (int nCommand : {OVSNMP_GET_REQ, OVSNMP_SET_REQ}) {
+        *status = {nCommand == OVSNMP_SET_REQ ? 4 : 2, 2};
+        Pdu response = exchange(nCommand, 3);
+        ASSERT_TRUE(response);
+        Pdu fixed(OVsnmpFixPdu(response.get(), nCommand));
+        ASSERT_TRUE(fixed);
+        response.release();
+        EXPECT_EQ(fixed->command, nCommand);
+        EXPECT_EQ(fixed->error_status, 0);
+        ASSERT_TRUE(fixed->variables && fixed->variables->next_variable);
+        EXPECT_EQ(fixed->variables->oid[7], 1u);
+        EXPECT_EQ(fixed->variables->next_variable->oid[7], 6u);
+        EXPECT_EQ(fixed->variables->next_variable->next_variable, nullptr);
+        EXPECT_EQ(fixed->variables->type, OVSNMP_INTEGER);
+        EXPECT_EQ(*fixed->variables->next_variable->val.integer, 2);
+    }
 }
 
 TEST_F(OVsnmpSessionTest, ASetCarriesTypedValues)

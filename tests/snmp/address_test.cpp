@@ -2,6 +2,7 @@
 
 #include "AddressNet.h"
 #include "MibRequest.h"
+#include "TextForms.h"
 
 namespace {
 
@@ -121,14 +122,28 @@ TEST(GatewayAddress, NetworkAndNodeTogether)
         {"1A-00A0C9123456", "1A00A0C9123456"},
         {"1A.00A0C9123456", "1A00A0C9123456"},
         {"0000001A:00A0C9123456", "0000001A00A0C9123456"},
-        {"1A:00A0C9123456789", "1A00A0C9123456"},  // at most 12 node characters
-        {"1A-00:A0", "1A-00A0"},                    // a colon comes before a hyphen
-        {"1A.00-A0", "1A.00A0"},                    // a hyphen before a full stop
+        {"1A:00A0C9123456789", "1A:00A0C9123456789"},  // no IPX address: taken as it is
+        {"1A 00A0C9123456", "1A00A0C9123456"},
+        {"1A-00:A0", "1A-00:A0"},                   // three parts: no IPX address, taken as it is
         {"1A00A0C9123456", "1A00A0C9123456"},
         {"", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MibGatewayAddress(c.text), c.gateway) << c.text;
+
+    // Every text the address class takes reaches the gateway's route table
+    // as the same address, and no other text does.
+    for (const char* text : {"1A 00A0C9123456", "1a:00a0c9123456", " 0001A-00A0C9123456 ", "1A.00A0C9123456",
+                             "1A:00A0C912345", "1A:00:A0C9123456", "1A:00A0C9123456789", "G:00A0C9123456"}) {
+        CAddressIpx ipx(text);
+        std::string viaGateway;
+        std::string viaFormat;
+        EXPECT_EQ(ber::NormalizeIpx(MibGatewayAddress(text), viaGateway), ipx.IsValid()) << text;
+        if (ipx.IsValid()) {
+            ASSERT_TRUE(ber::NormalizeIpx(ipx.Format(), viaFormat)) << text;
+            EXPECT_EQ(viaGateway, viaFormat) << text;
+        }
+    }
 
     CMibRequest r;
     r.SetIpxAddress("BEEF-0080ABCDEF01");

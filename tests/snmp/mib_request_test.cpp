@@ -4,6 +4,7 @@
 // every path, and the request trace.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <regex>
 #include <string>
@@ -44,12 +45,21 @@ MiniMib PrinterMib()
     return mib;
 }
 
+// A count shared with an agent's script, which runs on the agent's thread
+// and may outlive the test's locals.
+using SharedCount = std::shared_ptr<std::atomic<int>>;
+SharedCount NewCount()
+{
+    return std::make_shared<std::atomic<int>>(0);
+}
+
 class MibRequestTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        SetEnv("LUMET_SNMP_TIMEOUT_MS", "150");
-        SetEnv("LUMET_SNMP_RETRIES", "1");
+        // An agent that answers has seconds to do it, however loaded the
+        // machine; only the tests of silence wait briefly (Silence()).
+        AnswerTimeouts();
         m_mib = PrinterMib();
         m_agent = std::make_unique<FaultAgent>([this](const Request& a_r) {
             return std::vector<Datagram>{{m_mib.Answer(a_r)}};
@@ -74,9 +84,26 @@ protected:
             ids.push_back(v.GetIdentifier().Format());
         return ids;
     }
+    static void AnswerTimeouts()
+    {
+        SetEnv("LUMET_SNMP_TIMEOUT_MS", "3000");
+        SetEnv("LUMET_SNMP_RETRIES", "1");
+    }
+    // For tests that wait for an answer that never comes.
+    static void SilenceTimeouts()
+    {
+        SetEnv("LUMET_SNMP_TIMEOUT_MS", "150");
+        SetEnv("LUMET_SNMP_RETRIES", "1");
+    }
     void Silence()
     {
+        SilenceTimeouts();
         m_agent->SetScript([](const Request&) { return std::vector<Datagram>{}; });
+    }
+    void Respond(FaultAgent::Script a_script)
+    {
+        AnswerTimeouts();
+        m_agent->SetScript(std::move(a_script));
     }
     void StartTrace() { ASSERT_TRUE(MibTraceLog().Start(std::make_unique<CMemoryTraceSink>(m_trace))); }
 
@@ -167,7 +194,7 @@ TEST_F(MibRequestTest, GetDecodesEveryType)
             Unsigned("1.3.6.1.9.6", 0x41, 4294967295u), Unsigned("1.3.6.1.9.7", 0x42, 7),
             Unsigned("1.3.6.1.9.8", 0x43, 8650400), opaque, Unsigned("1.3.6.1.9.10", 0x46, (5ull << 32) + 9),
             ObjId("1.3.6.1.9.11", "1.3.6.1.4.1.32473.1.2.1"), Null("1.3.6.1.9.12", 0x81)};
-    m_agent->SetScript([&vars](const Request& a_r) { return std::vector<Datagram>{{Message(a_r.requestId, vars)}}; });
+    m_agent->SetScript([vars](const Request& a_r) { return std::vector<Datagram>{{Message(a_r.requestId, vars)}}; });
     Ask({"1.3.6.1.9.1", "1.3.6.1.9.2", "1.3.6.1.9.3", "1.3.6.1.9.4", "1.3.6.1.9.5", "1.3.6.1.9.6", "1.3.6.1.9.7",
          "1.3.6.1.9.8", "1.3.6.1.9.9", "1.3.6.1.9.10", "1.3.6.1.9.11", "1.3.6.1.9.12"});
     // The exception value is no value: not counted.
@@ -236,6 +263,7 @@ TEST_F(MibRequestTest, BadAnswersAreDroppedAndTheRightOneTaken)
     EXPECT_EQ(m_request.GetErrorFlag(), 0);
 
     // Only bad answers: the request fails like an unreachable printer.
+    SilenceTimeouts();
     m_agent->SetScript([this](const Request& a_r) {
         Bytes right = m_mib.Answer(a_r);
         Request other = a_r;
@@ -279,10 +307,10 @@ TEST_F(MibRequestTest, WalkStopsWhenTheAgentDoesNotMoveForward)
     // Answers every get-next inside the subtree, but from the second row on
     // with the same or an earlier identifier.
     for (int backwards : {0, 1}) {
-        int nSeen = 0;
-        m_agent->SetScript([&nSeen, backwards](const Request& a_r) {
-            ++nSeen;
-            const char* oid = nSeen == 1 ? "1.3.6.1.2.1.43.18.1.1.2.1.5"
+        SharedCount nSeen = NewCount();
+        m_agent->SetScript([nSeen, backwards](const Request& a_r) {
+            const int n = ++*nSeen;
+            const char* oid = n == 1 ? "1.3.6.1.2.1.43.18.1.1.2.1.5"
                               : backwards ? "1.3.6.1.2.1.43.18.1.1.2.1.2"
                                           : "1.3.6.1.2.1.43.18.1.1.2.1.5";
             return std::vector<Datagram>{{Message(a_r.requestId, {Int(oid, 4)})}};
@@ -291,7 +319,7 @@ TEST_F(MibRequestTest, WalkStopsWhenTheAgentDoesNotMoveForward)
         EXPECT_EQ(m_request.LoadEntry(), 1);
         EXPECT_EQ(m_request.GetErrorFlag(), 0);
         EXPECT_EQ(Ids(), std::vector<std::string>{"1.3.6.1.2.1.43.18.1.1.2.1.5"});
-        EXPECT_EQ(nSeen, 2);
+        EXPECT_EQ(*nSeen, 2);
     }
 }
 
@@ -309,9 +337,9 @@ TEST_F(MibRequestTest, WalkFailures)
     EXPECT_EQ(m_agent->RequestCount(), 0);
 
     // An error status other than noSuchName, part-way through.
-    int nSeen = 0;
-    m_agent->SetScript([this, &nSeen](const Request& a_r) {
-        if (++nSeen == 3)
+    SharedCount nSeen = NewCount();
+    m_agent->SetScript([this, nSeen](const Request& a_r) {
+        if (++*nSeen == 3)
             return std::vector<Datagram>{{Message(a_r.requestId, a_r.vars, 5, 1)}};
         return std::vector<Datagram>{{m_mib.Answer(a_r)}};
     });
@@ -321,9 +349,10 @@ TEST_F(MibRequestTest, WalkFailures)
     EXPECT_TRUE(m_request.Values().empty());
 
     // The agent falls silent part-way through.
-    nSeen = 0;
-    m_agent->SetScript([this, &nSeen](const Request& a_r) {
-        if (++nSeen >= 3)
+    SilenceTimeouts();
+    *nSeen = 0;
+    m_agent->SetScript([this, nSeen](const Request& a_r) {
+        if (++*nSeen >= 3)
             return std::vector<Datagram>{};
         return std::vector<Datagram>{{m_mib.Answer(a_r)}};
     });
@@ -501,7 +530,7 @@ TEST_F(MibRequestTest, AccessModesRecordTheTransportReached)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << MibAccessModeName(c.mode) << (c.answers ? " answers" : " silent"));
         if (c.answers)
-            m_agent->SetScript([this](const Request& a_r) { return std::vector<Datagram>{{m_mib.Answer(a_r)}}; });
+            Respond([this](const Request& a_r) { return std::vector<Datagram>{{m_mib.Answer(a_r)}}; });
         else
             Silence();
         const int nBefore = m_agent->RequestCount();
@@ -528,7 +557,7 @@ TEST_F(MibRequestTest, AccessModesRecordTheTransportReached)
     }
     // A set goes through the platform library in every mode, and leaves
     // the mode as it was.
-    m_agent->SetScript([this](const Request& a_r) { return std::vector<Datagram>{{m_mib.Answer(a_r)}}; });
+    Respond([this](const Request& a_r) { return std::vector<Datagram>{{m_mib.Answer(a_r)}}; });
     for (MibAccessMode mode : {accessGateway, accessPlatformFirst, accessAuto}) {
         m_request.SetAccessMode(mode);
         Ask({"1.3.6.1.4.1.32473.1.2.2.3.1.1.3.1"});
@@ -571,9 +600,10 @@ TEST_F(MibRequestTest, GatewayMakerCheck)
             device.Add(*mib.Find(ParseOid(id)));
         if (c.descr)
             device.Add(*c.descr);
-        m_agent->SetScript([&](const Request& a_r) {
-            return c.silent ? std::vector<Datagram>{} : std::vector<Datagram>{{device.Answer(a_r)}};
-        });
+        if (c.silent)
+            Silence();
+        else
+            Respond([device](const Request& a_r) mutable { return std::vector<Datagram>{{device.Answer(a_r)}}; });
         m_request.SetAccessMode(accessGateway);
         Ask({"1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.7.0"});
         EXPECT_EQ(m_request.Load(), c.passes ? 2 : 0);
@@ -701,6 +731,192 @@ TEST_F(MibRequestTest, GatewayTraceLines)
               "MIBGwGet:MIBSend ErrNO.=-104 ObjectID=1.3.6.1.2.1.43.18.1.1\r\n"
               "Load(), id: 1.3.6.1.2.1.1.5.0\r\n"
               "MIBGwGet:OrvanCheck FALSE\r\n");
+}
+
+// Values whose contents are written sloppily, beside what net-snmp's snmpget
+// makes of the same bytes (tools/sloppy-values.py shows both side by side).
+// Where net-snmp cuts a number to fit, the value here is unavailable rather
+// than wrong; where net-snmp drops the whole response for one bad value,
+// only that value is lost here. The second variable always stands.
+TEST_F(MibRequestTest, SloppyValueEncodingsCostOnlyTheirOwnValue)
+{
+    struct Case {
+        Bytes element;
+        std::int32_t type;      // typeUnavailable: not obtained, not counted
+        std::uint64_t number;   // numbers; Counter64 in full
+        const char* oid;        // identifiers
+        const char* netSnmp;
+    } cases[] = {
+        {{0x41, 0x01, 0xFF}, typeCounter, 255, nullptr, "Counter32: 255"},
+        {{0x41, 0x02, 0x00, 0x05}, typeCounter, 5, nullptr, "Counter32: 5"},
+        {{0x41, 0x06, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}, typeCounter, 4294967295u, nullptr, "Counter32: 4294967295"},
+        {{0x41, 0x05, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, typeCounter, 4294967295u, nullptr, "Counter32: 4294967295"},
+        {{0x41, 0x05, 0x01, 0x00, 0x00, 0x00, 0x00}, typeUnavailable, 0, nullptr, "Counter32: 0 (cut to 32 bits)"},
+        {{0x42, 0x04, 0xFF, 0xFF, 0xFF, 0xFE}, typeGauge, 4294967294u, nullptr, "Gauge32: 4294967294"},
+        {{0x43, 0x01, 0x80}, typeTimeTickes, 128, nullptr, "Timeticks: (128)"},
+        {{0x41, 0x00}, typeUnavailable, 0, nullptr, "drops the response"},
+        {{0x02, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05}, typeInteger, 5, nullptr, "INTEGER: 5"},
+        {{0x02, 0x06, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}, typeInteger, 0xFFFFFFFEu, nullptr, "INTEGER: -2"},
+        {{0x02, 0x02, 0xFF, 0x80}, typeInteger, 0xFFFFFF80u, nullptr, "INTEGER: -128"},
+        {{0x02, 0x06, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00}, typeUnavailable, 0, nullptr, "INTEGER: 0 (cut to 32 bits)"},
+        {{0x02, 0x05, 0x00, 0x80, 0x00, 0x00, 0x00}, typeUnavailable, 0, nullptr, "INTEGER: 2147483648"},
+        {{0x02, 0x05, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF}, typeUnavailable, 0, nullptr, "INTEGER: -2147483647"},
+        {{0x02, 0x09, 0, 0, 0, 0, 0, 0, 0, 0, 0x07}, typeInteger, 7, nullptr, "drops the response"},
+        {{0x02, 0x00}, typeUnavailable, 0, nullptr, "drops the response"},
+        {{0x40, 0x03, 0x7F, 0x00, 0x00}, typeUnavailable, 0, nullptr, "drops the response"},
+        {{0x40, 0x05, 0x7F, 0x00, 0x00, 0x01, 0x01}, typeUnavailable, 0, nullptr, "drops the response"},
+        {{0x40, 0x00}, typeUnavailable, 0, nullptr, "drops the response"},
+        {{0x06, 0x00}, typeUnavailable, 0, nullptr, "OID: .0"},
+        {{0x06, 0x01, 0x2B}, typeObjectIdentifier, 0, "1.3", "OID: .1.3"},
+        {{0x06, 0x03, 0x2B, 0x80, 0x01}, typeObjectIdentifier, 0, "1.3.1", "OID: .1.3.1"},
+        {{0x06, 0x06, 0x2B, 0x90, 0x80, 0x80, 0x80, 0x00}, typeUnavailable, 0, nullptr, "drops the response"},
+        {{0x06, 0x02, 0x2B, 0x81}, typeUnavailable, 0, nullptr, "drops the response"},
+        {{0x46, 0x01, 0xFF}, typeCounter64, 255, nullptr, "Counter64: 255"},
+        {{0x46, 0x09, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, typeCounter64, UINT64_MAX, nullptr,
+         "Counter64: 18446744073709551615"},
+        {{0x46, 0x0A, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0}, typeUnavailable, 0, nullptr, "drops the response"},
+        {{0x46, 0x00}, typeUnavailable, 0, nullptr, "Counter64: 0"},
+        {{0x05, 0x01, 0x00}, typeNull, 0, nullptr, "NULL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(c.element) << " (net-snmp: " << c.netSnmp << ")");
+        const Bytes element = c.element;
+        m_agent->SetScript([element](const Request& a_r) {
+            return std::vector<Datagram>{
+                {Message(a_r.requestId, {Raw("1.3.6.1.9.1.0", element), Int("1.3.6.1.9.2.0", 7)})}};
+        });
+        Ask({"1.3.6.1.9.1.0", "1.3.6.1.9.2.0"});
+        const bool bObtained = c.type != typeUnavailable;
+        EXPECT_EQ(m_request.Load(), bObtained ? 2 : 1);
+        EXPECT_EQ(m_request.GetErrorFlag(), 0);
+        const CMibValue& first = m_request.Values().front();
+        EXPECT_EQ(first.GetType(), c.type);
+        if (c.oid) {
+            CObjectId oid;
+            EXPECT_TRUE(first.GetObjectId(oid));
+            EXPECT_EQ(oid.Format(), c.oid);
+        } else if (bObtained && c.type != typeNull) {
+            EXPECT_EQ(first.GetNumber(), static_cast<std::uint32_t>(c.number));
+            EXPECT_EQ(first.GetHighWord(), static_cast<std::uint32_t>(c.number >> 32));
+        }
+        std::int32_t n = 0;
+        EXPECT_TRUE(m_request.Values().back().GetInteger(n));
+        EXPECT_EQ(n, 7);
+    }
+}
+
+// An agent that answers every request with an error naming variable 1 and
+// variables of its own choosing: each repetition is the previous request
+// without its first variable, so n values take at most n + 1 requests, and
+// a set never carries anything the agent put in its answer.
+TEST_F(MibRequestTest, ErrorAnswersEndAfterNPlusOneRequests)
+{
+    m_agent->SetScript([](const Request& a_r) {
+        return std::vector<Datagram>{{Message(a_r.requestId,
+                                              {Int("1.3.6.1.4.1.666.1", 666), Str("1.3.6.1.4.1.666.2", "evil")}, 2, 1)}};
+    });
+    Ask({"1.3.6.1.2.1.1.1.0", "1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.7.0"});
+    EXPECT_EQ(m_request.Load(), 0);
+    EXPECT_EQ(m_request.GetErrorFlag(), 1);
+    EXPECT_EQ(m_agent->RequestCount(), 4);
+    for (const CMibValue& v : m_request.Values())
+        EXPECT_TRUE(v.IsUnavailable());
+    std::size_t nExpected = 3;
+    for (const Request& r : m_agent->Requests()) {
+        EXPECT_EQ(r.command, 0xA0);
+        EXPECT_EQ(r.vars.size(), nExpected--);
+    }
+
+    const int nBefore = m_agent->RequestCount();
+    Ask({"1.3.6.1.2.1.1.5.0", "1.3.6.1.4.1.32473.1.2.2.3.1.1.3.1"});
+    m_request.Values().front().SetInteger(5);
+    m_request.Values().back().SetInteger(6);
+    EXPECT_EQ(m_request.Store(), 0);
+    EXPECT_EQ(m_request.GetErrorFlag(), 1);
+    const std::vector<Request> seen = m_agent->Requests();
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(nBefore) + 3);
+    const std::vector<std::pair<Oid, std::int64_t>> asked = {{ParseOid("1.3.6.1.2.1.1.5.0"), 5},
+                                                             {ParseOid("1.3.6.1.4.1.32473.1.2.2.3.1.1.3.1"), 6}};
+    for (std::size_t i = static_cast<std::size_t>(nBefore); i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].command, 0xA3);
+        EXPECT_EQ(seen[i].vars.size(), seen.size() - 1 - i);
+        // What is left is the tail of the request, as it was written.
+        for (std::size_t k = 0; k < seen[i].vars.size(); ++k) {
+            const auto& expected = asked[asked.size() - seen[i].vars.size() + k];
+            EXPECT_EQ(seen[i].vars[k].oid, expected.first);
+            EXPECT_EQ(seen[i].vars[k].type, 0x02);
+            EXPECT_EQ(seen[i].vars[k].number, expected.second);
+        }
+    }
+}
+
+// An answer that repeats an identifier counts once per value asked.
+TEST_F(MibRequestTest, RepeatedVariablesCountOnce)
+{
+    m_agent->SetScript([](const Request& a_r) {
+        std::vector<Var> copies(2000, Int("1.3.6.1.2.1.1.7.0", 72));
+        return std::vector<Datagram>{{Message(a_r.requestId, copies)}};
+    });
+    Ask({"1.3.6.1.2.1.1.7.0"});
+    EXPECT_EQ(m_request.Load(), 1);
+    Ask({"1.3.6.1.2.1.1.7.0", "1.3.6.1.2.1.1.5.0"});
+    EXPECT_EQ(m_request.Load(), 1);
+    EXPECT_TRUE(m_request.Values().back().IsUnavailable());
+    Ask({"1.3.6.1.2.1.1.7.0"});
+    m_request.Values().front().SetInteger(72);
+    EXPECT_EQ(m_request.Store(), 1);
+}
+
+// SNMPv2 exceptions are no rows: the walk ends where the agent sends one.
+TEST_F(MibRequestTest, ExceptionsEndTheWalk)
+{
+    for (std::uint8_t exception : {0x80, 0x81, 0x82}) {
+        SCOPED_TRACE(static_cast<int>(exception));
+        m_agent->SetScript([exception](const Request& a_r) {
+            const bool bFirst = a_r.vars.front().oid == ParseOid("1.3.6.1.2.1.43.18.1.1");
+            return std::vector<Datagram>{{Message(
+                a_r.requestId, {bFirst ? Int("1.3.6.1.2.1.43.18.1.1.2.1.2", 4)
+                                       : Null("1.3.6.1.2.1.43.18.1.1.2.1.3", exception)})}};
+        });
+        Ask({"1.3.6.1.2.1.43.18.1.1"});
+        EXPECT_EQ(m_request.LoadEntry(), 1);
+        EXPECT_EQ(m_request.GetErrorFlag(), 0);
+        EXPECT_EQ(Ids(), std::vector<std::string>{"1.3.6.1.2.1.43.18.1.1.2.1.2"});
+        EXPECT_TRUE(m_request.Values().front().IsInteger());
+    }
+}
+
+// An agent that invents rows of large values: both transports end the walk
+// as a failure, with a trace line, long before the memory is gone.
+TEST_F(MibRequestTest, WalksAreBounded)
+{
+    m_agent->SetScript([](const Request& a_r) {
+        if (a_r.command == 0xA0)
+            return std::vector<Datagram>{{Message(a_r.requestId, {Str("1.3.6.1.2.1.25.3.2.1.3.1", "ORVAN LP-9800C")})}};
+        Oid next = a_r.vars.front().oid;
+        if (next.size() == 11)  // the root itself
+            next.push_back(0);
+        ++next.back();
+        Var row;
+        row.oid = next;
+        row.type = 0x04;
+        row.bytes.assign(60000, 'x');
+        return std::vector<Datagram>{{Message(a_r.requestId, {row})}};
+    });
+    StartTrace();
+    for (MibAccessMode mode : {accessPlatform, accessGateway}) {
+        SCOPED_TRACE(MibAccessModeName(mode));
+        m_request.SetAccessMode(mode);
+        Ask({"1.3.6.1.2.1.25.4.2.1.2"});
+        EXPECT_EQ(m_request.LoadEntry(), 0);
+        EXPECT_EQ(m_request.GetErrorFlag(), 1);
+        EXPECT_TRUE(m_request.Values().empty());
+    }
+    // 16 MiB of 60 000-byte rows: 279 rows kept, the next one refused.
+    EXPECT_LE(m_agent->RequestCount(), 2 * 282);
+    EXPECT_NE(m_trace.find("OVsnmpGetNext:Walk too large Rows=279 "), std::string::npos) << m_trace;
+    EXPECT_NE(m_trace.find("MIBGwGet:MIBSend ErrNO.=-111 ObjectID=1.3.6.1.2.1.25.4.2.1.2"), std::string::npos)
+        << m_trace;
 }
 
 } // namespace

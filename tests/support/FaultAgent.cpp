@@ -7,27 +7,14 @@
 #include "Ber.h"
 #include "Pdu.h"
 #include "SnmpMessage.h"
+#include "TextForms.h"
 
 namespace testagent {
 
 Oid ParseOid(const char* a_text)
 {
     Oid oid;
-    std::uint64_t n = 0;
-    bool bDigits = false;
-    for (const char* p = a_text; ; ++p) {
-        if (*p >= '0' && *p <= '9') {
-            n = n * 10 + static_cast<unsigned>(*p - '0');
-            bDigits = true;
-        } else {
-            if (bDigits)
-                oid.push_back(static_cast<std::uint32_t>(n));
-            n = 0;
-            bDigits = false;
-            if (!*p)
-                break;
-        }
-    }
+    ber::ParseOidText(a_text, oid);
     return oid;
 }
 
@@ -75,11 +62,20 @@ Var Null(const char* a_oid, std::uint8_t a_type)
     return v;
 }
 
+Var Raw(const char* a_oid, const Bytes& a_element)
+{
+    Var v;
+    v.oid = ParseOid(a_oid);
+    v.type = a_element.empty() ? 0 : a_element[0];
+    v.raw = a_element;
+    return v;
+}
+
 Bytes Message(std::int32_t a_requestId, const std::vector<Var>& a_vars, int a_errorStatus, int a_errorIndex,
               std::uint8_t a_command, const std::string& a_community, int a_version)
 {
     Bytes out;
-    ovsnmp::CBerWriter w(out);
+    ber::CBerWriter w(out);
     std::size_t message = w.Begin(0x30);
     w.WriteInteger(a_version);
     w.WriteBytes(0x04, reinterpret_cast<const std::uint8_t*>(a_community.data()), a_community.size());
@@ -91,6 +87,11 @@ Bytes Message(std::int32_t a_requestId, const std::vector<Var>& a_vars, int a_er
     for (const Var& v : a_vars) {
         std::size_t vb = w.Begin(0x30);
         w.WriteObjectId(v.oid.data(), v.oid.size());
+        if (!v.raw.empty()) {
+            out.insert(out.end(), v.raw.begin(), v.raw.end());
+            w.End(vb);
+            continue;
+        }
         switch (v.type) {
         case 0x02: w.WriteInteger(v.number); break;
         case 0x41: case 0x42: case 0x43: case 0x46: case 0x47:

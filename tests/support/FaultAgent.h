@@ -30,12 +30,15 @@ struct Var {
     std::int64_t number = 0;       // INTEGER and the unsigned types
     Bytes bytes;                   // byte types
     Oid objid;                     // OBJECT IDENTIFIER
+    Bytes raw;                     // when not empty: the value's whole BER element, sent as it is
 };
 Var Int(const char* a_oid, std::int64_t a_n);
 Var Str(const char* a_oid, const std::string& a_text);
 Var Unsigned(const char* a_oid, std::uint8_t a_type, std::uint64_t a_u);
 Var ObjId(const char* a_oid, const char* a_value);
 Var Null(const char* a_oid, std::uint8_t a_type = 0x05);
+// A value written as the given bytes (tag, length, contents), right or not.
+Var Raw(const char* a_oid, const Bytes& a_element);
 
 struct Request {
     int version = 0;

@@ -1,18 +1,24 @@
-// BER encoding and decoding of the subset SNMP uses: definite lengths,
-// one-byte tags, INTEGER and the unsigned application types, OCTET STRING,
-// NULL, OBJECT IDENTIFIER.
+// BER as SNMP uses it: definite lengths, one-byte tags, INTEGER and the
+// unsigned application types, OCTET STRING, NULL, OBJECT IDENTIFIER. The one
+// copy of header parsing, number and sub-identifier decoding and encoding for
+// everything that reads or writes SNMP: the platform SNMP library, the
+// gateway library and the gateway value reader (CBerReader) all stand on it.
 //
 // The decoder is a cursor with a sticky error: every read is checked against
 // the bytes left, and once anything is found wrong every further read returns
 // a harmless default and the error stays set, so the caller checks once at
 // the end. Sub-cursors over a constructed element's contents share the error.
+//
+// Content decoders are separate from the structure: a message whose
+// structure holds can still carry one value whose contents do not decode,
+// and only that value is lost.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace ovsnmp {
+namespace ber {
 
 constexpr std::uint8_t kTagInteger = 0x02;
 constexpr std::uint8_t kTagOctetString = 0x04;
@@ -22,6 +28,14 @@ constexpr std::uint8_t kTagSequence = 0x30;
 
 // Longest object identifier accepted in either direction.
 constexpr std::size_t kMaxSubIds = 256;
+
+// The header of the element at a_pb (a_n bytes): its tag byte, where its
+// contents start and how long they are. A length below 0x80 is the byte
+// itself; otherwise its low 7 bits count the length octets that follow (1 to
+// 4, big-endian). False for the indefinite form, more than 4 length octets,
+// or contents that run past a_n.
+bool ReadHeader(const std::uint8_t* a_pb, std::size_t a_n, std::uint8_t& a_tag, const std::uint8_t*& a_pbContent,
+                std::size_t& a_nContent);
 
 class CBerCursor {
 public:
@@ -38,9 +52,13 @@ public:
         *m_pbError = true;
         m_n = 0;
     }
+    // Where the cursor stands, and the bytes left from there.
+    const std::uint8_t* Position() const { return m_pb; }
+    std::size_t Left() const { return m_n; }
 
     // Reads one element: its tag and contents. False (and the error set)
-    // when the header is bad or the contents run past the end.
+    // when the header is bad, the tag has the multi-octet form (never used
+    // by SNMP) or the contents run past the end.
     bool ReadElement(std::uint8_t& a_tag, const std::uint8_t*& a_pbContent, std::size_t& a_nContent);
     // Reads an element that must carry a_tag; returns a cursor over its
     // contents (empty after an error).
@@ -57,16 +75,26 @@ private:
 };
 
 // Content decoders. Each returns false for contents that do not encode a
-// value of the kind asked for.
-// Two's complement, big-endian; redundant leading sign octets are accepted
-// as long as the value fits 32 bits.
+// value of the kind asked for, and leaves its output untouched then.
+//
+// Two's complement, big-endian. Redundant leading sign octets (00 before a
+// clear top bit, FF before a set one) are accepted as long as the value fits
+// 32 bits signed.
 bool DecodeInt32(const std::uint8_t* a_pb, std::size_t a_n, std::int32_t& a_n32);
-// Non-negative number that fits a_nBits (32 or 64). Four (or eight) octets
-// with the top bit set are read as unsigned, as many agents send them.
+// A number of an unsigned type that fits a_nBits (32 or 64), read the way
+// agents in the field send them and net-snmp reads them: the octets are the
+// number itself, unsigned (a Counter sent as the single octet FF is 255);
+// octets in front of the type's width are accepted when they are redundant,
+// all 00, or all FF sign-extending a number whose top bit is set. A value
+// wider than the type fails instead of being cut.
 bool DecodeUnsigned(const std::uint8_t* a_pb, std::size_t a_n, unsigned a_nBits, std::uint64_t& a_u);
-// Sub-identifiers into a_adw (room for kMaxSubIds). Empty contents give
-// no sub-identifier. A sub-identifier above 32 bits or more than
-// kMaxSubIds of them fail.
+// One base-128 sub-identifier starting at a_pb[a_i] (the top bit of each
+// octet marks continuation); a_i moves past it. False when it runs past the
+// end, takes more than 5 octets or does not fit 32 bits.
+bool ReadSubId(const std::uint8_t* a_pb, std::size_t a_n, std::size_t& a_i, std::uint32_t& a_dw);
+// Sub-identifiers into a_adw (room for kMaxSubIds), the first octet giving
+// the first two arcs. Empty contents give no sub-identifier. A sub-identifier
+// that does not read or more than kMaxSubIds of them fail.
 bool DecodeObjectId(const std::uint8_t* a_pb, std::size_t a_n, std::uint32_t* a_adw, std::size_t& a_nCount);
 
 // Whether an identifier can be encoded: 2 to kMaxSubIds sub-identifiers,
@@ -97,4 +125,4 @@ private:
     std::vector<std::uint8_t>& m_ab;
 };
 
-} // namespace ovsnmp
+} // namespace ber

@@ -1,46 +1,52 @@
 #include "Ber.h"
 
-namespace ovsnmp {
+namespace ber {
+
+bool ReadHeader(const std::uint8_t* a_pb, std::size_t a_n, std::uint8_t& a_tag, const std::uint8_t*& a_pbContent,
+                std::size_t& a_nContent)
+{
+    if (!a_pb || a_n < 2)
+        return false;
+    std::size_t nHeader = 2;
+    std::size_t nLength = a_pb[1];
+    if (nLength & 0x80) {
+        const std::size_t nOctets = nLength & 0x7F;
+        // 0x80 alone is the indefinite form, which SNMP does not allow; more
+        // than four length octets cannot describe a datagram.
+        if (nOctets == 0 || nOctets > 4 || a_n - 2 < nOctets)
+            return false;
+        nLength = 0;
+        for (std::size_t i = 0; i < nOctets; ++i)
+            nLength = (nLength << 8) | a_pb[2 + i];
+        nHeader += nOctets;
+    }
+    if (nLength > a_n - nHeader)
+        return false;
+    a_tag = a_pb[0];
+    a_pbContent = a_pb + nHeader;
+    a_nContent = nLength;
+    return true;
+}
 
 bool CBerCursor::ReadElement(std::uint8_t& a_tag, const std::uint8_t*& a_pbContent, std::size_t& a_nContent)
 {
     a_tag = 0;
     a_pbContent = nullptr;
     a_nContent = 0;
-    if (Failed() || m_n < 2) {
-        Fail();
-        return false;
-    }
-    std::uint8_t tag = m_pb[0];
+    std::uint8_t tag;
+    const std::uint8_t* pb;
+    std::size_t n;
     // High tag numbers (low five bits all set) never occur in SNMP.
-    if ((tag & 0x1F) == 0x1F) {
-        Fail();
-        return false;
-    }
-    std::size_t nHeader = 2;
-    std::size_t nLength = m_pb[1];
-    if (nLength & 0x80) {
-        std::size_t nOctets = nLength & 0x7F;
-        // 0x80 is the indefinite form, which SNMP does not allow; more than
-        // four length octets cannot describe a datagram.
-        if (nOctets == 0 || nOctets > 4 || m_n - 2 < nOctets) {
-            Fail();
-            return false;
-        }
-        nLength = 0;
-        for (std::size_t i = 0; i < nOctets; ++i)
-            nLength = (nLength << 8) | m_pb[2 + i];
-        nHeader += nOctets;
-    }
-    if (nLength > m_n - nHeader) {
+    if (Failed() || !ReadHeader(m_pb, m_n, tag, pb, n) || (tag & 0x1F) == 0x1F) {
         Fail();
         return false;
     }
     a_tag = tag;
-    a_pbContent = m_pb + nHeader;
-    a_nContent = nLength;
-    m_pb += nHeader + nLength;
-    m_n -= nHeader + nLength;
+    a_pbContent = pb;
+    a_nContent = n;
+    const std::size_t nElement = static_cast<std::size_t>(pb + n - m_pb);
+    m_pb += nElement;
+    m_n -= nElement;
     return true;
 }
 
@@ -102,20 +108,27 @@ bool DecodeInt32(const std::uint8_t* a_pb, std::size_t a_n, std::int32_t& a_n32)
 
 bool DecodeUnsigned(const std::uint8_t* a_pb, std::size_t a_n, unsigned a_nBits, std::uint64_t& a_u)
 {
-    if (a_n == 0)
+    if (a_n == 0 || (a_nBits != 32 && a_nBits != 64))
         return false;
     const std::size_t nMax = a_nBits / 8;
-    // Encoded as negative: read as unsigned only when it has exactly the
-    // type's full width (what some agents send for large counters); a
-    // shorter negative number cannot be a counter.
-    if ((a_pb[0] & 0x80) && a_n != nMax)
-        return false;
-    while (a_n > 1 && a_pb[0] == 0) {
-        ++a_pb;
-        --a_n;
+    if (a_n > nMax) {
+        // Octets in front of the type's width carry nothing when they are
+        // all 00, or all FF in front of a set top bit (the number written
+        // sign-extended); anything else is a number wider than the type.
+        const std::size_t nExcess = a_n - nMax;
+        const std::uint8_t lead = a_pb[0];
+        if (lead != 0x00 && lead != 0xFF)
+            return false;
+        for (std::size_t i = 1; i < nExcess; ++i)
+            if (a_pb[i] != lead)
+                return false;
+        if (lead == 0xFF && !(a_pb[nExcess] & 0x80))
+            return false;
+        a_pb += nExcess;
+        a_n = nMax;
     }
-    if (a_n > nMax)
-        return false;
+    // Within the width the octets are the number itself: a short number
+    // with its top bit set is read as it stands, as agents mean it.
     std::uint64_t u = 0;
     for (std::size_t i = 0; i < a_n; ++i)
         u = (u << 8) | a_pb[i];
@@ -123,39 +136,45 @@ bool DecodeUnsigned(const std::uint8_t* a_pb, std::size_t a_n, unsigned a_nBits,
     return true;
 }
 
+bool ReadSubId(const std::uint8_t* a_pb, std::size_t a_n, std::size_t& a_i, std::uint32_t& a_dw)
+{
+    std::uint64_t value = 0;
+    std::size_t nOctets = 0;
+    std::uint8_t b;
+    do {
+        if (a_i >= a_n)
+            return false;  // continuation bit on the last octet
+        b = a_pb[a_i++];
+        value = (value << 7) | (b & 0x7F);
+        // Five octets hold 35 bits; anything above 32 bits is not a
+        // sub-identifier (the first octet of a 5-octet one is at most 0x8F).
+        if (++nOctets > 5 || value > 0xFFFFFFFFull)
+            return false;
+    } while (b & 0x80);
+    a_dw = static_cast<std::uint32_t>(value);
+    return true;
+}
+
 bool DecodeObjectId(const std::uint8_t* a_pb, std::size_t a_n, std::uint32_t* a_adw, std::size_t& a_nCount)
 {
-    a_nCount = 0;
+    std::size_t nCount = 0;
     std::size_t i = 0;
-    bool bFirst = true;
     while (i < a_n) {
-        std::uint64_t value = 0;
-        std::size_t nOctets = 0;
-        std::uint8_t b;
-        do {
-            if (i >= a_n)
-                return false;  // continuation bit on the last octet
-            b = a_pb[i++];
-            value = (value << 7) | (b & 0x7F);
-            // Five octets hold 35 bits; anything above 32 bits is not a
-            // sub-identifier (the first octet of a 5-octet one is at most 0x8F).
-            if (++nOctets > 5 || value > 0xFFFFFFFFull)
-                return false;
-        } while (b & 0x80);
-        if (bFirst) {
+        std::uint32_t dw;
+        if (!ReadSubId(a_pb, a_n, i, dw))
+            return false;
+        if (nCount == 0) {
             // The first octets carry the first two arcs: X * 40 + Y.
-            std::uint32_t dwFirst = value < 40 ? 0 : value < 80 ? 1 : 2;
-            if (a_nCount + 2 > kMaxSubIds)
-                return false;
-            a_adw[a_nCount++] = dwFirst;
-            a_adw[a_nCount++] = static_cast<std::uint32_t>(value - 40u * dwFirst);
-            bFirst = false;
+            const std::uint32_t dwFirst = dw < 40 ? 0 : dw < 80 ? 1 : 2;
+            a_adw[nCount++] = dwFirst;
+            a_adw[nCount++] = dw - 40u * dwFirst;
         } else {
-            if (a_nCount + 1 > kMaxSubIds)
+            if (nCount + 1 > kMaxSubIds)
                 return false;
-            a_adw[a_nCount++] = static_cast<std::uint32_t>(value);
+            a_adw[nCount++] = dw;
         }
     }
+    a_nCount = nCount;
     return true;
 }
 
@@ -270,4 +289,4 @@ void CBerWriter::WriteObjectId(const std::uint32_t* a_adw, std::size_t a_n)
     End(mark);
 }
 
-} // namespace ovsnmp
+} // namespace ber
