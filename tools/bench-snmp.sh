@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Benchmark (not a test): mibq against net-snmp's snmpget -v1 / snmpwalk -v1
-# on the same agents, run alternately, medians and our/net-snmp ratios.
+# on the same agents, run alternately, medians and our/net-snmp ratios; and
+# mibq's gateway walk against its own platform walk of the same 5000-row
+# table (the gateway collects the rows with the same get-next exchanges and
+# hands them over in one packet, so the ratio shows what reading that packet
+# costs).
 #
 #   tools/bench-snmp.sh [ROUNDS]
 #
@@ -22,12 +26,14 @@ fi
 cmake --build "$release" --target mibq >/dev/null
 mibq=$release/tools/mibq
 
-# Devices: the laser printer, and a host with 5000 processes (hrSWRunName).
+# Devices: the laser printer, and a host with 5000 processes (hrSWRunName)
+# that describes itself as the maker's, so that the gateway serves it.
 mkdir -p "$state/devices"
 ln -sf "$root/tests/data/printers/laser.snmprec" "$state/devices/laser.snmprec"
-if [ ! -s "$state/devices/bigtable.snmprec" ]; then
+if ! grep -q '^1.3.6.1.2.1.25.3.2.1.3.1|' "$state/devices/bigtable.snmprec" 2>/dev/null; then
   {
     echo "1.3.6.1.2.1.1.1.0|4|bench host with a large table"
+    echo "1.3.6.1.2.1.25.3.2.1.3.1|4|ORVAN bench device"
     for i in $(seq 1 5000); do echo "1.3.6.1.2.1.25.4.2.1.2.$i|4|process-$i"; done
   } >"$state/devices/bigtable.snmprec"
 fi
@@ -60,7 +66,7 @@ bench() {
   # Both must work, and give the same number of values.
   local nOurs nTheirs
   nOurs=$("${ours[@]}" | sed '$d' | wc -l)
-  nTheirs=$("${theirs[@]}" | grep -c "^\.")
+  nTheirs=$("${theirs[@]}" | grep -c "^[.0-9]")
   local to=() tt=()
   # Alternating, and which one goes first alternates too.
   local i t0 t1 t2
@@ -87,6 +93,9 @@ bench "get 10 ids, snmpsimd" "$rounds" -- "$mibq" -c vestry 127.0.0.11 get "${ge
   snmpget -v1 -c vestry -m "" -On "127.0.0.11:$port" "${get_ids[@]}"
 bench "walk 5000-row table, snmpsimd" $(( (rounds + 1) / 2 )) -- "$mibq" -c vestry 127.0.0.20 walk 1.3.6.1.2.1.25.4.2.1.2 -- \
   snmpwalk -v1 -c vestry -m "" -On "127.0.0.20:$port" 1.3.6.1.2.1.25.4.2.1.2
+bench "gateway walk 5000 rows (vs platform)" $(( (rounds + 1) / 2 )) -- \
+  "$mibq" -c vestry -m gateway 127.0.0.20 walk 1.3.6.1.2.1.25.4.2.1.2 -- \
+  "$mibq" -c vestry -m platform 127.0.0.20 walk 1.3.6.1.2.1.25.4.2.1.2
 export LUMET_SNMP_PORT=$((port + 1))
 bench "get 10 ids, snmpd" "$rounds" -- "$mibq" -c vestry 127.0.0.30 get "${snmpd_ids[@]}" -- \
   snmpget -v1 -c vestry -m "" -On "127.0.0.30:$((port + 1))" "${snmpd_ids[@]}"
