@@ -277,8 +277,11 @@ int CMibRequest::GatewayWalk()
         // is no row: the subtree ends there.
         if (!abBer.empty() && (abBer[0] == 0x80 || abBer[0] == 0x81 || abBer[0] == 0x82))
             break;
+        // A row whose value does not decode, or is of a type the reader does
+        // not know, stays a row, without value.
         CMibValue row;
         row.GetIdentifier().Parse(id);
+        row.SetUnavailable();
         // BER whose header does not read is as good as none: the rows end.
         if (!CBerReader::Decode(abBer.data(), abBer.size(), row))
             break;

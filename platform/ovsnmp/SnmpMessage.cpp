@@ -32,6 +32,14 @@ bool IsNullLikeType(std::uint8_t a_type)
 bool WriteValue(CBerWriter& a_w, const OVsnmpVarBind& a_var)
 {
     const std::uint8_t type = a_var.type;
+    // A received value whose contents did not decode has no value; passed
+    // on (the gateway hands its rows over as a message) it is written as
+    // empty contents, which no reader takes for a value either.
+    if (!a_var.val.string && (type == OVSNMP_INTEGER || IsUnsigned32Type(type) || type == OVSNMP_COUNTER64 ||
+                              type == OVSNMP_OBJECT_ID)) {
+        a_w.WriteBytes(type, nullptr, 0);
+        return true;
+    }
     if (type == OVSNMP_INTEGER) {
         a_w.WriteInteger(a_var.val.integer ? *a_var.val.integer : 0);
     } else if (IsUnsigned32Type(type)) {

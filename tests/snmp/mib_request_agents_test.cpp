@@ -389,10 +389,10 @@ TEST_F(GatewayOnSimulatedPrinters, WalkEqualsThePlatformWalk)
             SCOPED_TRACE(platform.GetIdentifier().Format());
             EXPECT_EQ(g.GetIdentifier(), platform.GetIdentifier());
             // The gateway's reader takes identifier values under 1.3 only;
-            // another (ifSpecific's 0.0) leaves the new row as it was.
+            // another (ifSpecific's 0.0) leaves the row without value.
             CObjectId value;
             if (platform.GetObjectId(value) && !value.StartsWith(CObjectId("1.3"), 2)) {
-                EXPECT_EQ(g.GetType(), typeNull);
+                EXPECT_EQ(g.GetType(), typeUnavailable);
                 EXPECT_EQ(g.GetLength(), 0);
                 ++nOutside;
                 continue;

@@ -919,4 +919,24 @@ TEST_F(MibRequestTest, WalksAreBounded)
         << m_trace;
 }
 
+// A row whose value does not decode costs only that row, through either
+// transport: the walk goes on, and the row stays, without value.
+TEST_F(MibRequestTest, AnUndecodableRowCostsOnlyItself)
+{
+    m_mib.Add(Raw("1.3.6.1.2.1.43.18.1.1.7.1.3", {0x02, 0x06, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00}));
+    for (MibAccessMode mode : {accessPlatform, accessGateway}) {
+        SCOPED_TRACE(MibAccessModeName(mode));
+        m_request.SetAccessMode(mode);
+        Ask({"1.3.6.1.2.1.43.18.1.1.7"});
+        EXPECT_EQ(m_request.LoadEntry(), 3);
+        EXPECT_EQ(m_request.GetErrorFlag(), 0);
+        EXPECT_EQ(Ids(), (std::vector<std::string>{"1.3.6.1.2.1.43.18.1.1.7.1.2", "1.3.6.1.2.1.43.18.1.1.7.1.3",
+                                                   "1.3.6.1.2.1.43.18.1.1.7.1.5"}));
+        auto it = m_request.Values().begin();
+        EXPECT_TRUE(it->IsInteger());
+        EXPECT_TRUE((++it)->IsUnavailable());
+        EXPECT_TRUE((++it)->IsInteger());
+    }
+}
+
 } // namespace
