@@ -347,7 +347,9 @@ class KestrelExchange : public testing::Test {
 protected:
     void SetUp() override
     {
-        SetEnv("LUMET_SNMP_TIMEOUT_MS", "150");
+        // An agent that answers has seconds to do it, however loaded the
+        // machine; the cases of silence wait briefly (SilenceTimeouts).
+        SetEnv("LUMET_SNMP_TIMEOUT_MS", "3000");
         SetEnv("LUMET_SNMP_RETRIES", "1");
         m_mib.Add(Str("1.3.6.1.2.1.1.1.0", "ORVAN LP-9800C"));
         m_mib.Add(Str("1.3.6.1.2.1.1.5.0", "LP9800C"));
@@ -363,6 +365,14 @@ protected:
         ASSERT_EQ(MIBOpen(m_h, m_agent->Address().c_str(), nullptr, &info), 0);
     }
     void TearDown() override { MIBTestFailSends(MIB_KIND_GET, 0, 0, 0); }
+    // The library reads the time-out when a channel opens.
+    void SilenceTimeouts()
+    {
+        SetEnv("LUMET_SNMP_TIMEOUT_MS", "150");
+        MIBChannelInfo info{};
+        ASSERT_EQ(MIBGetChannelInfo(m_h, m_agent->Address().c_str(), nullptr, &info), 0);
+        ASSERT_EQ(MIBOpen(m_h, m_agent->Address().c_str(), nullptr, &info), 0);
+    }
 
     std::vector<Datagram> Answer(const Request& a_r) { return {{m_mib.Answer(a_r)}}; }
     int Send(int a_nKind, const char* a_oid, const char* a_community = "public")
@@ -437,16 +447,18 @@ TEST_F(KestrelExchange, GetFailuresAndTheirErrorNumbers)
         {"another variable", -2, MIB_ERR_NO_VARIABLE},
         {"noSuchObject", -3, MIB_ERR_NO_VARIABLE},
     };
+    SilenceTimeouts();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_agent->SetScript([&c](const Request& a_r) -> std::vector<Datagram> {
-            if (c.errorStatus == -1)
+        const int errorStatus = c.errorStatus;
+        m_agent->SetScript([errorStatus](const Request& a_r) -> std::vector<Datagram> {
+            if (errorStatus == -1)
                 return {};
-            if (c.errorStatus == -2)
+            if (errorStatus == -2)
                 return {{Message(a_r.requestId, {Int("1.3.6.1.2.1.1.7.0", 72)})}};
-            if (c.errorStatus == -3)
+            if (errorStatus == -3)
                 return {{Message(a_r.requestId, {Null("1.3.6.1.2.1.1.5.0", 0x80)})}};
-            return {{Message(a_r.requestId, a_r.vars, c.errorStatus, 1)}};
+            return {{Message(a_r.requestId, a_r.vars, errorStatus, 1)}};
         });
         EXPECT_EQ(Send(MIB_KIND_GET, "1.3.6.1.2.1.1.5.0"), -1);
         EXPECT_EQ(MIBGetErrorNo(m_h), c.error);
@@ -503,11 +515,12 @@ TEST_F(KestrelExchange, WalkEndsAndFailures)
         {"genErr after two rows", false, 5, MIB_ERR_GEN_ERR},
         {"tooBig after two rows", false, 1, MIB_ERR_TOO_BIG},
     };
+    SilenceTimeouts();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int nRequest = 0;
-        m_agent->SetScript([&](const Request& a_r) -> std::vector<Datagram> {
-            if (++nRequest <= 2)
+        auto nRequest = std::make_shared<int>(0);  // the script runs on the agent's thread
+        m_agent->SetScript([this, nRequest, c](const Request& a_r) -> std::vector<Datagram> {
+            if (++*nRequest <= 2)
                 return Answer(a_r);
             if (c.silent)
                 return {};

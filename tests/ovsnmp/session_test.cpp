@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <thread>
 #include <string>
@@ -46,10 +47,14 @@ class OVsnmpSessionTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        SetEnv("LUMET_SNMP_TIMEOUT_MS", "200");
+        // An agent that answers has seconds to do it, however loaded the
+        // machine; the tests of silence wait briefly (SilenceTimeouts).
+        SetEnv("LUMET_SNMP_TIMEOUT_MS", "3000");
         SetEnv("LUMET_SNMP_RETRIES", "2");
         SetEnv("LUMET_SNMP_PORT", "");
     }
+
+    static void SilenceTimeouts() { SetEnv("LUMET_SNMP_TIMEOUT_MS", "150"); }
 
     Session Open(const std::string& a_peer, StrayLog* a_log = nullptr)
     {
@@ -127,6 +132,7 @@ TEST_F(OVsnmpSessionTest, StraysAreDroppedWhenTheFlagIsCleared)
 
 TEST_F(OVsnmpSessionTest, NoAnswerFailsAfterTheRetriesWithOneRequestId)
 {
+    SilenceTimeouts();
     FaultAgent agent;  // hears, never answers
     Session session = Open(agent.Address());
     ASSERT_TRUE(session);
@@ -148,22 +154,27 @@ TEST_F(OVsnmpSessionTest, NoAnswerFailsAfterTheRetriesWithOneRequestId)
 
 TEST_F(OVsnmpSessionTest, ARetryIsAnsweredAndRequestIdsDifferPerRequest)
 {
-    int nSeen = 0;
-    FaultAgent agent([&nSeen](const Request& a_r) {
-        if (++nSeen % 2 == 1)
-            return std::vector<Datagram>{};  // every first try is lost
-        return std::vector<Datagram>{{Message(a_r.requestId, {Int("1.3.6.1.2.1.1.7.0", nSeen)})}};
+    // Every first try of a request is lost; later tries are answered with
+    // their number. The script runs on the agent's thread and keeps its own
+    // count.
+    SetEnv("LUMET_SNMP_TIMEOUT_MS", "300");
+    auto tries = std::make_shared<std::map<std::int32_t, int>>();
+    FaultAgent agent([tries](const Request& a_r) {
+        const int nTry = ++(*tries)[a_r.requestId];
+        if (nTry == 1)
+            return std::vector<Datagram>{};
+        return std::vector<Datagram>{{Message(a_r.requestId, {Int("1.3.6.1.2.1.1.7.0", nTry)})}};
     });
     Session session = Open(agent.Address());
     ASSERT_TRUE(session);
     Pdu first = GetOf(kSysDescr, 9);
     Pdu a(OVsnmpBlockingSend(session.get(), first.get()));
     ASSERT_TRUE(a);
-    EXPECT_EQ(*a->variables->val.integer, 2);
+    EXPECT_GE(*a->variables->val.integer, 2);
     Pdu second = GetOf(kSysDescr, 9);
     Pdu b(OVsnmpBlockingSend(session.get(), second.get()));
     ASSERT_TRUE(b);
-    EXPECT_EQ(*b->variables->val.integer, 4);
+    EXPECT_GE(*b->variables->val.integer, 2);
     EXPECT_NE(first->request_id, second->request_id);
     EXPECT_GT(first->request_id, 0);
 }

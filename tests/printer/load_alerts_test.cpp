@@ -65,7 +65,9 @@ protected:
         const char* port = std::getenv("LUMET_SNMP_PORT");
         if (!port || !*port)
             GTEST_SKIP() << "needs the agents fixture: run through ctest";
-        testagent::SetEnv("LUMET_SNMP_TIMEOUT_MS", "300");
+        // The simulated printers have seconds to answer, however loaded the
+        // machine; the test of silence sets its own short time-out.
+        testagent::SetEnv("LUMET_SNMP_TIMEOUT_MS", "3000");
         testagent::SetEnv("LUMET_SNMP_RETRIES", "1");
     }
 };

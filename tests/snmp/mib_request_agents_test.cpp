@@ -67,7 +67,18 @@ protected:
     {
         if (!AgentsRunning())
             GTEST_SKIP() << "needs the agents fixture: run through ctest";
-        testagent::SetEnv("LUMET_SNMP_TIMEOUT_MS", "300");
+        // The simulated printers have seconds to answer, however loaded
+        // the machine; only an address where nothing answers waits briefly.
+        AnswerTimeouts();
+    }
+    static void AnswerTimeouts()
+    {
+        testagent::SetEnv("LUMET_SNMP_TIMEOUT_MS", "3000");
+        testagent::SetEnv("LUMET_SNMP_RETRIES", "1");
+    }
+    static void SilenceTimeouts()
+    {
+        testagent::SetEnv("LUMET_SNMP_TIMEOUT_MS", "150");
         testagent::SetEnv("LUMET_SNMP_RETRIES", "1");
     }
 
@@ -215,6 +226,7 @@ using UnreachableTest = AgentFixture;
 
 TEST_F(UnreachableTest, WalkAndGetOfANodeThatDoesNotAnswer)
 {
+    SilenceTimeouts();
     Prepare("127.0.0.99", "vestry");
     Ask({"1.3.6.1.2.1.43.18.1.1"});
     EXPECT_EQ(m_request.LoadEntry(), 0);
@@ -340,6 +352,10 @@ TEST_F(GatewayOnSimulatedPrinters, OnlyTheMakersDevicesPassTheCheck)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
+        if (c.passes)
+            AnswerTimeouts();
+        else
+            SilenceTimeouts();  // the refused ones answer at once, or never
         Prepare(c.address, "vestry");
         m_request.SetAccessMode(accessGateway);
         Ask({"1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.1.0"});
