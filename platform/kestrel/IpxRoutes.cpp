@@ -23,12 +23,19 @@ std::string_view Trim(std::string_view a_text)
 
 bool LookUpIpxRoute(std::string_view a_ipx, const char* a_path, ovsnmp::CInetAddress& a_peer, bool& a_bHasPort)
 {
-    std::string key;
-    if (!a_path || !*a_path || !ber::NormalizeIpx(a_ipx, key))
+    if (!a_path || !*a_path)
         return false;
     std::ifstream file(a_path);
+    return FindIpxRoute(file, a_ipx, a_peer, a_bHasPort);
+}
+
+bool FindIpxRoute(std::istream& a_table, std::string_view a_ipx, ovsnmp::CInetAddress& a_peer, bool& a_bHasPort)
+{
+    std::string key;
+    if (!ber::NormalizeIpx(a_ipx, key))
+        return false;
     std::string line;
-    while (std::getline(file, line)) {
+    while (std::getline(a_table, line)) {
         std::string_view text(line);
         text = text.substr(0, text.find('#'));
         const std::size_t eq = text.find('=');

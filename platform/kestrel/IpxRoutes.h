@@ -10,6 +10,7 @@
 // change it while programs run.
 #pragma once
 
+#include <istream>
 #include <string>
 #include <string_view>
 
@@ -17,9 +18,11 @@
 
 namespace kestrel {
 
-// The endpoint routed to a_ipx (any form ber::NormalizeIpx takes) in the table file a_path (null or empty: no
-// table). a_bHasPort tells whether the route names a port. False when the
-// address has no route.
+// The endpoint routed to a_ipx (any form ber::NormalizeIpx takes) in the
+// table file a_path (null or empty: no table). a_bHasPort tells whether the
+// route names a port. False when the address has no route.
 bool LookUpIpxRoute(std::string_view a_ipx, const char* a_path, ovsnmp::CInetAddress& a_peer, bool& a_bHasPort);
+// The same look-up in a table's text.
+bool FindIpxRoute(std::istream& a_table, std::string_view a_ipx, ovsnmp::CInetAddress& a_peer, bool& a_bHasPort);
 
 } // namespace kestrel

@@ -5,6 +5,7 @@
 #   decode_message_fuzz   the SNMP message decoder (every datagram a session takes)
 #   gateway_packet_fuzz   the gateway library's response-packet parser
 #   ber_reader_fuzz       CBerReader, which decodes the gateway's values
+#   text_forms_fuzz       identifiers, IP and IPX addresses, endpoints, IPX route tables
 # Prints the executions per target and exits non-zero when a fuzzer found a
 # crash (the input is kept in the build folder).
 #   tests/fuzz/run.sh [SECONDS] [BUILD_DIR]
@@ -35,12 +36,15 @@ build gateway_packet_fuzz "$kestrel/GatewayPacket.cpp" "$ber/Ber.cpp" "$ber/Text
   "$snmp/BerReader.cpp" "$snmp/MibValue.cpp" "$snmp/ObjectId.cpp" "$snmp/AddressNet.cpp"
 build ber_reader_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$snmp/BerReader.cpp" "$snmp/MibValue.cpp" "$snmp/ObjectId.cpp" \
   "$snmp/AddressNet.cpp"
+build text_forms_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$snmp/AddressNet.cpp" "$snmp/ObjectId.cpp" \
+  "$kestrel/IpxRoutes.cpp" "$ovsnmp/UdpSocketCommon.cpp"
 
 # Seeds: real messages of every kind the decoder meets (a get-next as
 # net-snmp sends it, responses with every value type, an error response,
 # long lengths, both trap layouts, a walk's answer with many rows), and
 # single values as the gateway hands them out.
-mkdir -p "$build/corpus/decode_message" "$build/corpus/gateway_packet" "$build/corpus/ber_reader"
+mkdir -p "$build/corpus/decode_message" "$build/corpus/gateway_packet" "$build/corpus/ber_reader" \
+  "$build/corpus/text_forms"
 /usr/bin/python3 - "$build/corpus" <<'PY'
 import os, sys
 out = sys.argv[1]
@@ -117,6 +121,12 @@ seeds = {
         "oid": oid("1.3.6.1.4.1.32473.1.2.1.7.4294967295"), "oid-zero": oid("0.0"),
         "ip": tlv(0x40, bytes([127, 0, 0, 11])), "opaque": tlv(0x44, b"\x9f\x78"),
     },
+    "text_forms": {
+        "oid": b"1.3.6.1.2.1.25.3.2.1.3.1", "oid-spaces": b" .1.3 6..1\t", "ip": b" 192.168.1.20 ",
+        "endpoint": b"127.0.0.11:16161", "ipx": b"1A:00A0C9123456", "ipx-space": b"1a 00a0c9123456",
+        "ipx-joined": b"0000BEEF0080ABCDEF01",
+        "routes": b"# IPX address  agent\n1A:00A0C9123456 = 127.0.0.11  # laser\n0:000000000000=127.0.0.12:161\n",
+    },
 }
 for target, files in seeds.items():
     for name, data in files.items():
@@ -125,7 +135,7 @@ for target, files in seeds.items():
 PY
 
 status=0
-for name in decode_message gateway_packet ber_reader; do
+for name in decode_message gateway_packet ber_reader text_forms; do
   target=$build/${name}_fuzz
   log=$build/$name.log
   result=0
