@@ -425,6 +425,7 @@ KESTREL_API void MIBClose(MIBHANDLE handle)
         h->session.reset();
         h->bAnswer = false;
         h->answer.clear();
+        h->scan = CVariableScan{};
     }
 }
 
