@@ -204,7 +204,9 @@ OVsnmpPdu* BlockingSend(OVsnmpSession* a_session, OVsnmpPdu* a_request)
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(data.nTimeoutMs);
         int nErrors = 0;
         for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            // Rounded up: the try lasts its whole time-out, and a time-out
+            // of 1 ms still takes an answer that is already there.
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0)
                 break;
             std::size_t n = 0;

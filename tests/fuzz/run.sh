@@ -6,6 +6,8 @@
 #   gateway_packet_fuzz   the gateway library's response-packet parser
 #   ber_reader_fuzz       CBerReader, which decodes the gateway's values
 #   text_forms_fuzz       identifiers, IP and IPX addresses, endpoints, IPX route tables
+#   mib_request_fuzz      CMibRequest's get, walk and set over both transports,
+#                         the network replaced by answers from the input
 # Prints the executions per target and exits non-zero when a fuzzer found a
 # crash (the input is kept in the build folder).
 #   tests/fuzz/run.sh [SECONDS] [BUILD_DIR]
@@ -17,17 +19,20 @@ ovsnmp=$root/platform/ovsnmp
 kestrel=$root/platform/kestrel
 snmp=$root/snmp
 ber=$root/snmp/ber
+common=$root/common
+fuzz=$root/tests/fuzz
 mkdir -p "$build/crashes"
 
 # build NAME SOURCE... : the target, rebuilt when a source or header changed.
 build() {
   local name=$1; shift
   local target=$build/$name
-  local sources=("$root/tests/fuzz/$name.cpp" "$@")
+  local sources=("$fuzz/$name.cpp" "$@")
   if [ ! -x "$target" ] ||
-     [ -n "$(find "${sources[@]}" "$ber"/*.h "$ovsnmp"/*.h "$kestrel"/*.h "$snmp"/*.h -newer "$target" 2>/dev/null)" ]; then
+     [ -n "$(find "${sources[@]}" "$ber"/*.h "$ovsnmp"/*.h "$kestrel"/*.h "$snmp"/*.h "$common"/*.h "$fuzz"/*.h \
+          -newer "$target" 2>/dev/null)" ]; then
     clang++-14 -std=c++20 -g -O1 -Wall -Wextra -Werror -fsanitize=fuzzer,address,undefined \
-      -fno-sanitize-recover=undefined -I"$ber" -I"$ovsnmp" -I"$kestrel" -I"$snmp" "${sources[@]}" -o "$target"
+      -fno-sanitize-recover=undefined -I"$ber" -I"$ovsnmp" -I"$kestrel" -I"$snmp" -I"$common" "${sources[@]}" -o "$target"
   fi
 }
 
@@ -38,13 +43,23 @@ build ber_reader_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$snmp/BerReader.cpp" 
   "$snmp/AddressNet.cpp"
 build text_forms_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$snmp/AddressNet.cpp" "$snmp/ObjectId.cpp" \
   "$kestrel/IpxRoutes.cpp" "$ovsnmp/UdpSocketCommon.cpp"
+# The socket is the fake agent of FuzzUdpSocket.cpp, in place of UdpSocketPosix.cpp.
+build mib_request_fuzz "$fuzz/FuzzUdpSocket.cpp" "$ber/Ber.cpp" "$ber/TextForms.cpp" "$ovsnmp/Pdu.cpp" \
+  "$ovsnmp/SnmpMessage.cpp" "$ovsnmp/Session.cpp" "$ovsnmp/UdpSocketCommon.cpp" "$ovsnmp/OVsnmp.cpp" \
+  "$kestrel/GatewayPacket.cpp" "$kestrel/IpxRoutes.cpp" "$kestrel/Kestrel.cpp" "$snmp/AddressNet.cpp" \
+  "$snmp/ObjectId.cpp" "$snmp/MibValue.cpp" "$snmp/MibRequest.cpp" "$snmp/MibRequestPlatform.cpp" \
+  "$snmp/MibRequestGateway.cpp" "$snmp/BerReader.cpp" "$common/Trace.cpp"
 
 # Seeds: real messages of every kind the decoder meets (a get-next as
 # net-snmp sends it, responses with every value type, an error response,
 # long lengths, both trap layouts, a walk's answer with many rows), and
-# single values as the gateway hands them out.
+# single values as the gateway hands them out; texts of every form; for the
+# request layer, a get answered well over each transport, a walk of 3 rows
+# and one of a 33-row table (one answer repeated) over each, and a set
+# answered with an error status naming variable 2 (input format in
+# mib_request_fuzz.cpp and FuzzUdpSocket.cpp).
 mkdir -p "$build/corpus/decode_message" "$build/corpus/gateway_packet" "$build/corpus/ber_reader" \
-  "$build/corpus/text_forms"
+  "$build/corpus/text_forms" "$build/corpus/mib_request"
 /usr/bin/python3 - "$build/corpus" <<'PY'
 import os, sys
 out = sys.argv[1]
@@ -128,6 +143,41 @@ seeds = {
         "routes": b"# IPX address  agent\n1A:00A0C9123456 = 127.0.0.11  # laser\n0:000000000000=127.0.0.12:161\n",
     },
 }
+# Request-layer inputs: OP MODE FLAGS, the values, then the agent's answers.
+def answer(status, index, variables):
+    return bytes([0, status, index, len(variables)]) + b"".join(variables)
+
+def repeated(r, status, index, variables):  # answers 2 * (r + 1)^2 requests
+    return bytes([6, r]) + answer(status, index, variables)[1:]
+
+def variable(h, extra=b"", value=b""):
+    return bytes([h]) + extra + bytes([len(value)]) + value
+
+INT, STR, NUL = 0 << 2, 1 << 2, 2 << 2  # value tags; name: | 0 as asked, | 1 one sub-identifier more,
+                                         # | 2 the last sub-identifier raised
+got = answer(0, 0, [variable(INT, value=b"\x05")])
+rows = b"".join(answer(0, 0, [variable(STR | 1, b"\x01", b"Tray %d" % i)]) for i in range(3)) + \
+    answer(2, 1, [variable(NUL)])
+table = answer(0, 0, [variable(INT | 1, b"\x01", b"\x03")]) + \
+    repeated(3, 0, 0, [variable(INT | 2, b"\x01", b"\x03")]) + answer(2, 1, [variable(NUL)])
+seeds["mib_request"] = {
+    "get": bytes([0, 0, 0, 2, 2, 1]) + got,
+    "get-gateway": bytes([0, 1, 0x08, 2, 2, 1]) + got,
+    "walk": bytes([1, 0, 0, 1, 2]) + rows,
+    "walk-gateway": bytes([1, 1, 0x08, 1, 2]) + rows,
+    "walk-table": bytes([1, 0, 0, 1, 2]) + table,
+    "walk-table-gateway": bytes([1, 1, 0x08, 1, 2]) + table,
+    "set": bytes([2, 0, 2]) + b"".join(bytes([1, s, 0, 0, 0, 7]) for s in (2, 3, 4)) +
+        answer(3, 2, [variable(INT, value=b"\x07")] * 3) + answer(0, 0, [variable(INT, value=b"\x07")] * 2),
+    # Agents that once fooled the request layer: a get answered with an
+    # error and two variables for ever, a set whose refusal echoes another
+    # value, answers repeating a variable, and a gateway walk of 2178 rows.
+    "get-endless": bytes.fromhex("0000000006ff02010208000800"),
+    "set-agent-value": bytes.fromhex("02000101020000000701030000000700030202000109000107"),
+    "get-count-duplicate": bytes.fromhex("0000000000000002000105000105"),
+    "set-count-duplicate": bytes.fromhex("020000000000000700000002000107000107"),
+    "walk-gateway-rows": bytes.fromhex("010108000000000101010105062000000102010105000201010800"),
+}
 for target, files in seeds.items():
     for name, data in files.items():
         with open(os.path.join(out, target, "seed-" + name), "wb") as f:
@@ -135,7 +185,7 @@ for target, files in seeds.items():
 PY
 
 status=0
-for name in decode_message gateway_packet ber_reader text_forms; do
+for name in decode_message gateway_packet ber_reader text_forms mib_request; do
   target=$build/${name}_fuzz
   log=$build/$name.log
   result=0

@@ -179,6 +179,23 @@ TEST_F(OVsnmpSessionTest, ARetryIsAnsweredAndRequestIdsDifferPerRequest)
     EXPECT_GT(first->request_id, 0);
 }
 
+// A try waits its whole time-out, rounded up to the millisecond, never
+// less: even a time-out of 1 ms takes an answer that has arrived.
+TEST_F(OVsnmpSessionTest, AOneMillisecondTimeOutStillReceives)
+{
+    FaultAgent agent([](const Request& a_r) {
+        return std::vector<Datagram>{{Message(a_r.requestId, {Int("1.3.6.1.2.1.1.7.0", 72)})}};
+    });
+    SetEnv("LUMET_SNMP_TIMEOUT_MS", "1");
+    Session session(OVsnmpOpen("public", agent.Address().c_str(), 200, 8, OVSNMP_DEFAULT_PORT,
+                               OVSNMP_DEFAULT_PORT, nullptr, nullptr));
+    ASSERT_TRUE(session);
+    Pdu request = GetOf(kSysDescr, 9);
+    Pdu response(OVsnmpBlockingSend(session.get(), request.get()));
+    ASSERT_TRUE(response) << OVsnmpErrno;
+    EXPECT_EQ(*response->variables->val.integer, 72);
+}
+
 TEST_F(OVsnmpSessionTest, TheEnvironmentGivesTheAgentPort)
 {
     FaultAgent agent([](const Request& a_r) {
