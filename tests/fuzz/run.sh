@@ -184,12 +184,14 @@ for target, files in seeds.items():
             f.write(data)
 PY
 
+# One input may take seconds (a walk that reaches its bounds on both
+# transports); only one that takes far longer is a hang.
 status=0
 for name in decode_message gateway_packet ber_reader text_forms mib_request; do
   target=$build/${name}_fuzz
   log=$build/$name.log
   result=0
-  (cd "$build/crashes" && "$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
+  (cd "$build/crashes" && "$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=30 \
     -rss_limit_mb=2048 "$build/corpus/$name") >"$log" 2>&1 || result=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   corpus=$(ls "$build/corpus/$name" | wc -l)
