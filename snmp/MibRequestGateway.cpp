@@ -277,14 +277,17 @@ int CMibRequest::GatewayWalk()
         // is no row: the subtree ends there.
         if (!abBer.empty() && (abBer[0] == 0x80 || abBer[0] == 0x81 || abBer[0] == 0x82))
             break;
-        // A row whose value does not decode, or is of a type the reader does
-        // not know, stays a row, without value.
         CMibValue row;
         row.GetIdentifier().Parse(id);
-        row.SetUnavailable();
         // BER whose header does not read is as good as none: the rows end.
         if (!CBerReader::Decode(abBer.data(), abBer.size(), row))
             break;
+        // A row whose value does not decode stays a row, without value (a
+        // known type other than NULL that left the new row as it was did
+        // not decode); one of a type the reader does not know is left as
+        // it was made.
+        if (CBerReader::KnowsTag(abBer[0]) && abBer[0] != 0x05 && row.GetType() == typeNull)
+            row.SetUnavailable();
         nBytes += ber::WalkRowBytes(row.GetIdentifier().GetCount(), row.GetByteCount());
         // The library bounds its walks; a packet it hands over is bounded
         // here too, so that no answer can make this list grow without end.

@@ -352,8 +352,9 @@ int CMibRequest::PlatformWalk()
         if (next <= current)
             break;
         CMibValue row(next);
-        // A row whose value could not be taken stays a row, without value.
-        if (DecodeVariable(var, row) != Decoded::Value)
+        // A row whose value does not decode stays a row, without value; one
+        // of a type we do not know is left as it was made.
+        if (DecodeVariable(var, row) == Decoded::NoValue)
             row.SetUnavailable();
         nBytes += ber::WalkRowBytes(next.GetCount(), row.GetByteCount());
         if (static_cast<std::size_t>(nCount) >= ber::kMaxWalkRows || nBytes > ber::kMaxWalkBytes) {

@@ -116,7 +116,12 @@ KESTREL_API int MIBSend(MIBHANDLE handle, const uint8_t* packet, uint32_t length
 KESTREL_API int MIBReceive(MIBHANDLE handle, uint32_t* length, uint8_t* buffer);
 /* Variable i's identifier as dotted text with a terminating zero (the
  * length counts the zero). 0, -104 when the packet has no variable i,
- * -108, or -1 for a packet that is not a response of this library. */
+ * -108, or -1 for a packet that is not a response of this library.
+ * The handle remembers where it found the last variable, so that reading
+ * an answer's variables in order costs one pass over the packet. It knows
+ * the packet by its address and length: a caller that puts another packet
+ * of the same length in the same buffer starts again at variable 0 (or
+ * receives it anew), which reads from the start. */
 KESTREL_API int MIBGetchObjectIDFromSNMPPacket(MIBHANDLE handle, int index, const uint8_t* packet,
                                                uint32_t packet_length, uint32_t* length, char* buffer);
 /* Variable i's value as its BER encoding (tag, length, contents). Results

@@ -171,11 +171,14 @@ seeds["mib_request"] = {
         answer(3, 2, [variable(INT, value=b"\x07")] * 3) + answer(0, 0, [variable(INT, value=b"\x07")] * 2),
     # Agents that once fooled the request layer: a get answered with an
     # error and two variables for ever, a set whose refusal echoes another
-    # value, answers repeating a variable, and a gateway walk of 2178 rows.
+    # value, answers repeating a variable, a gateway walk of 2178 rows, and
+    # rows invented for ever (up to the walk's bound, on each transport).
     "get-endless": bytes.fromhex("0000000006ff02010208000800"),
     "set-agent-value": bytes.fromhex("02000101020000000701030000000700030202000109000107"),
     "get-count-duplicate": bytes.fromhex("0000000000000002000105000105"),
     "set-count-duplicate": bytes.fromhex("020000000000000700000002000107000107"),
+    "walk-endless": bytes.fromhex("01000000000000010101010306ff00000102010103000201010800"),
+    "walk-endless-gateway": bytes.fromhex("01010800000000010101010306ff00000102010103000201010800"),
     "walk-gateway-rows": bytes.fromhex("010108000000000101010105062000000102010105000201010800"),
 }
 for target, files in seeds.items():

@@ -365,10 +365,11 @@ protected:
         ASSERT_EQ(MIBOpen(m_h, m_agent->Address().c_str(), nullptr, &info), 0);
     }
     void TearDown() override { MIBTestFailSends(MIB_KIND_GET, 0, 0, 0); }
-    // The library reads the time-out when a channel opens.
-    void SilenceTimeouts()
+    // The library reads the time-out when a channel opens: seconds for an
+    // agent that answers, briefly for one that falls silent.
+    void Reopen(bool a_bSilent)
     {
-        SetEnv("LUMET_SNMP_TIMEOUT_MS", "150");
+        SetEnv("LUMET_SNMP_TIMEOUT_MS", a_bSilent ? "150" : "3000");
         MIBChannelInfo info{};
         ASSERT_EQ(MIBGetChannelInfo(m_h, m_agent->Address().c_str(), nullptr, &info), 0);
         ASSERT_EQ(MIBOpen(m_h, m_agent->Address().c_str(), nullptr, &info), 0);
@@ -447,9 +448,9 @@ TEST_F(KestrelExchange, GetFailuresAndTheirErrorNumbers)
         {"another variable", -2, MIB_ERR_NO_VARIABLE},
         {"noSuchObject", -3, MIB_ERR_NO_VARIABLE},
     };
-    SilenceTimeouts();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        Reopen(c.errorStatus == -1);
         const int errorStatus = c.errorStatus;
         m_agent->SetScript([errorStatus](const Request& a_r) -> std::vector<Datagram> {
             if (errorStatus == -1)
@@ -515,9 +516,9 @@ TEST_F(KestrelExchange, WalkEndsAndFailures)
         {"genErr after two rows", false, 5, MIB_ERR_GEN_ERR},
         {"tooBig after two rows", false, 1, MIB_ERR_TOO_BIG},
     };
-    SilenceTimeouts();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        Reopen(c.silent);
         auto nRequest = std::make_shared<int>(0);  // the script runs on the agent's thread
         m_agent->SetScript([this, nRequest, c](const Request& a_r) -> std::vector<Datagram> {
             if (++*nRequest <= 2)

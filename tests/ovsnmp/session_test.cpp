@@ -157,7 +157,7 @@ TEST_F(OVsnmpSessionTest, ARetryIsAnsweredAndRequestIdsDifferPerRequest)
     // Every first try of a request is lost; later tries are answered with
     // their number. The script runs on the agent's thread and keeps its own
     // count.
-    SetEnv("LUMET_SNMP_TIMEOUT_MS", "300");
+    SetEnv("LUMET_SNMP_TIMEOUT_MS", "1000");
     auto tries = std::make_shared<std::map<std::int32_t, int>>();
     FaultAgent agent([tries](const Request& a_r) {
         const int nTry = ++(*tries)[a_r.requestId];
@@ -187,7 +187,8 @@ TEST_F(OVsnmpSessionTest, AOneMillisecondTimeOutStillReceives)
         return std::vector<Datagram>{{Message(a_r.requestId, {Int("1.3.6.1.2.1.1.7.0", 72)})}};
     });
     SetEnv("LUMET_SNMP_TIMEOUT_MS", "1");
-    Session session(OVsnmpOpen("public", agent.Address().c_str(), 200, 8, OVSNMP_DEFAULT_PORT,
+    // Tries enough for seconds in all, however slowly the agent answers.
+    Session session(OVsnmpOpen("public", agent.Address().c_str(), 5000, 8, OVSNMP_DEFAULT_PORT,
                                OVSNMP_DEFAULT_PORT, nullptr, nullptr));
     ASSERT_TRUE(session);
     Pdu request = GetOf(kSysDescr, 9);

@@ -348,8 +348,10 @@ TEST_F(MibRequestTest, WalkFailures)
     EXPECT_EQ(m_request.GetErrorFlag(), 1);
     EXPECT_TRUE(m_request.Values().empty());
 
-    // The agent falls silent part-way through.
-    SilenceTimeouts();
+    // The agent falls silent part-way through: the rows before it are
+    // answered within the time-out, the silence is waited out once.
+    SetEnv("LUMET_SNMP_TIMEOUT_MS", "1000");
+    SetEnv("LUMET_SNMP_RETRIES", "0");
     *nSeen = 0;
     m_agent->SetScript([this, nSeen](const Request& a_r) {
         if (++*nSeen >= 3)
@@ -360,6 +362,7 @@ TEST_F(MibRequestTest, WalkFailures)
     EXPECT_EQ(m_request.LoadEntry(), 0);
     EXPECT_EQ(m_request.GetErrorFlag(), 1);
     EXPECT_TRUE(m_request.Values().empty());
+    EXPECT_EQ(*nSeen, 3);
 }
 
 TEST_F(MibRequestTest, SetConfirmedAndRefused)
