@@ -1,6 +1,18 @@
 #include "Registry.h"
 
+#include <atomic>
 #include <cstring>
+
+namespace {
+
+std::atomic<CRegistry::OpenFilter> g_pfnOpenFilter{nullptr};
+
+} // namespace
+
+void CRegistry::SetOpenFilter(OpenFilter a_pfnFilter)
+{
+    g_pfnOpenFilter = a_pfnFilter;
+}
 
 CRegistry::~CRegistry()
 {
@@ -12,6 +24,8 @@ BOOL CRegistry::Open(HKEY a_hRoot, LPCWSTR a_pszPath, REGSAM a_access)
     if (a_hRoot == nullptr)
         return FALSE;
     Close();
+    if (OpenFilter pfnFilter = g_pfnOpenFilter.load(); pfnFilter && !pfnFilter(a_hRoot, a_pszPath, a_access))
+        return FALSE;
     HKEY hKey = nullptr;
     if (RegOpenKeyExW(a_hRoot, a_pszPath, 0, a_access, &hKey) != ERROR_SUCCESS)
         return FALSE;

@@ -22,8 +22,16 @@ public:
     CRegistry& operator=(const CRegistry&) = delete;
 
     // Opens (never creates) a_pszPath below a_hRoot, closing any key this
-    // object had open first. The programs open with full access even to read.
-    BOOL Open(HKEY a_hRoot, LPCWSTR a_pszPath, REGSAM a_access = KEY_ALL_ACCESS);
+    // object had open first. Reading asks for read access only: a standard
+    // user is refused more below HKEY_LOCAL_MACHINE, and must still get the
+    // settings; a writer asks for kWriteAccess.
+    BOOL Open(HKEY a_hRoot, LPCWSTR a_pszPath, REGSAM a_access = KEY_READ);
+    static constexpr REGSAM kWriteAccess = KEY_READ | KEY_SET_VALUE;
+
+    // The test seam: every open asks a_pfnFilter first (null: none); false
+    // refuses the open as the system refuses a user the access asked for.
+    using OpenFilter = bool (*)(HKEY a_hRoot, LPCWSTR a_pszPath, REGSAM a_access);
+    static void SetOpenFilter(OpenFilter a_pfnFilter);
     // FALSE when no key is open.
     BOOL Close();
     bool IsOpen() const { return m_hKey != nullptr; }

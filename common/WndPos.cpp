@@ -52,7 +52,7 @@ BOOL CWndPos::LoadPos(POINT& a_pt)
 BOOL CWndPos::SavePos(const RECT& a_rc)
 {
     CRegistry reg;
-    if (!reg.Open(HKEY_LOCAL_MACHINE, m_strKey.c_str()))
+    if (!reg.Open(HKEY_LOCAL_MACHINE, m_strKey.c_str(), CRegistry::kWriteAccess))
         return FALSE;
     DWORD dwOld = 0;
     BOOL bWritten = FALSE;
@@ -67,7 +67,7 @@ BOOL CWndPos::SavePos(const RECT& a_rc)
 void CWndPos::RemovePos()
 {
     CRegistry reg;
-    if (!reg.Open(HKEY_LOCAL_MACHINE, m_strKey.c_str()))
+    if (!reg.Open(HKEY_LOCAL_MACHINE, m_strKey.c_str(), CRegistry::kWriteAccess))
         return;
     reg.DeleteValue(m_strName.c_str());
     reg.Close();

@@ -147,7 +147,7 @@ TEST_F(ProductKey, QueryDwordReadsAnyValueOfAtMostFourBytes)
         EXPECT_EQ(dw, c.bRead ? c.dwExpected : 0xDEADBEEF);
     }
     CRegistry reg;
-    ASSERT_TRUE(reg.Open(HKEY_LOCAL_MACHINE, kRegControlKey));
+    ASSERT_TRUE(reg.Open(HKEY_LOCAL_MACHINE, kRegControlKey, CRegistry::kWriteAccess));
     ASSERT_TRUE(reg.DeleteValue(L"Probe"));
     DWORD dw = 3;
     EXPECT_FALSE(reg.QueryDWORD(dw, L"Probe"));
@@ -196,7 +196,7 @@ TEST_F(ProductKey, QueryStringLengthLimits)
 TEST_F(ProductKey, WritesHaveTheStoredTypesAndSizes)
 {
     CRegistry reg;
-    ASSERT_TRUE(reg.Open(HKEY_LOCAL_MACHINE, kRegControlKey));
+    ASSERT_TRUE(reg.Open(HKEY_LOCAL_MACHINE, kRegControlKey, CRegistry::kWriteAccess));
     EXPECT_TRUE(reg.SetString(L"public", kRegCommunityName));
     EXPECT_TRUE(reg.SetDWORD(42, kRegPollingTime));
     EXPECT_FALSE(reg.SetString(nullptr, kRegCommunityName));
@@ -323,3 +323,57 @@ TEST_F(ProductKey, MissingKeyReadsAsNothingAndCreatesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// What a standard user gets below HKEY_LOCAL_MACHINE on a current Windows:
+// read access, nothing more. Wine does not enforce key permissions, so the
+// layer's seam plays the system; every open is recorded.
+std::vector<REGSAM> g_asked;
+bool StandardUser(HKEY, LPCWSTR, REGSAM a_access)
+{
+    g_asked.push_back(a_access);
+    return (a_access & ~static_cast<REGSAM>(KEY_READ)) == 0;
+}
+
+struct CStandardUser {
+    CStandardUser()
+    {
+        g_asked.clear();
+        CRegistry::SetOpenFilter(&StandardUser);
+    }
+    ~CStandardUser() { CRegistry::SetOpenFilter(nullptr); }
+};
+
+} // namespace
+
+// Every read asks for read access only, so that a standard user still gets
+// the settings and positions; only a write asks for more, and fails there
+// without harm.
+TEST_F(ProductKey, ReadsAskForReadAccessOnly)
+{
+    CWndPos pos(kPosMessage);
+    {
+        CRegistry reg;
+        ASSERT_TRUE(reg.Open(HKEY_LOCAL_MACHINE, pos.KeyPath().c_str(), CRegistry::kWriteAccess));
+        ASSERT_TRUE(reg.SetDWORD(0x00640032u, kPosMessage));
+    }
+    CStandardUser user;
+    CRegistry reg;
+    ASSERT_TRUE(reg.Open(HKEY_LOCAL_MACHINE, kRegControlKey));
+    DWORD dw = 0;
+    EXPECT_TRUE(reg.QueryDWORD(dw, kRegPollingTime));
+    reg.Close();
+    POINT pt{};
+    EXPECT_TRUE(pos.LoadPos(pt));
+    EXPECT_EQ(pt.x, 50);
+    EXPECT_EQ(pt.y, 100);
+    ASSERT_EQ(g_asked.size(), 2u);
+    for (REGSAM access : g_asked)
+        EXPECT_EQ(access, static_cast<REGSAM>(KEY_READ));
+
+    // A write asks for the right to set values, and is refused here.
+    const RECT rc{10, 20, 30, 40};
+    EXPECT_FALSE(pos.SavePos(rc));
+    EXPECT_EQ(g_asked[2], CRegistry::kWriteAccess);
+}
