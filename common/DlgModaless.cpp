@@ -1,7 +1,20 @@
 #include "DlgModaless.h"
 
+#include <atomic>
+
 #include "Application.h"
 #include "ProductKeys.h"
+
+namespace {
+
+std::atomic<UINT> g_nIdAccel{0};
+
+} // namespace
+
+void CDlgModaless::SetAccelerators(UINT a_nIdAccel)
+{
+    g_nIdAccel = a_nIdAccel;
+}
 
 // CDlgModaless
 
@@ -17,12 +30,17 @@ BOOL CDlgModaless::OnInitDialog()
     RECT rc{};
     if (m_wndPos.LoadPos(pt) && GetWindowRect(rc))
         MoveWindow(pt.x, pt.y, rc.right - rc.left, rc.bottom - rc.top, true);
-    m_hAccel = ::LoadAcceleratorsW(winui::ResourceModule(), MAKEINTRESOURCEW(g_nIdAccelModaless));
+    if (const UINT nIdAccel = g_nIdAccel.load())
+        m_hAccel = ::LoadAcceleratorsW(winui::ResourceModule(), MAKEINTRESOURCEW(nIdAccel));
     return TRUE;
 }
 
 BOOL CDlgModaless::PreTranslateMessage(MSG& a_msg)
 {
+    // Enter or Esc meant for a control (a label being edited, a dropped
+    // list) is that control's, not the OK or Cancel accelerator.
+    if (ControlWantsKey(a_msg))
+        return FALSE;
     if (m_hAccel && m_hWnd && ::TranslateAcceleratorW(m_hWnd, m_hAccel, &a_msg))
         return TRUE;
     return Dialog::PreTranslateMessage(a_msg);

@@ -18,13 +18,13 @@
 #include "DlgMessageIds.h"
 #include "WndPos.h"
 
-// The program's accelerator table for its modeless dialogs. Each program
-// defines it once, next to the table in its resources.
-extern const UINT g_nIdAccelModaless;
-
 class CDlgModaless : public winui::Dialog {
 public:
     CDlgModaless(UINT a_nIdTemplate, HWND a_hParent, LPCWSTR a_pszPosName);
+
+    // The program's accelerator table for its modeless dialogs, named once
+    // at start (0: none).
+    static void SetAccelerators(UINT a_nIdAccel);
 
     BOOL PreTranslateMessage(MSG& a_msg) override;
     // Never modal: IDCANCEL, and nothing is created.

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Application.h"
+#include "Report.h"
 #include "Trace.h"
 
 namespace {
@@ -18,6 +19,18 @@ std::uint32_t CurrentThreadObjectHandle()
 
 [[maybe_unused]] const bool g_bTraceHandleSource =
     (SetTraceThreadHandleSource(&CurrentThreadObjectHandle), true);
+
+// What the class layer stops at a window procedure or a thread's start goes
+// to the main trace when one is open, else to the debugger output.
+void ReportToMainTrace(const char* a_pszLine)
+{
+    if (MainTraceLog().IsOn())
+        Trace("%s", a_pszLine);
+    else
+        ::OutputDebugStringA(a_pszLine);
+}
+
+[[maybe_unused]] const bool g_bReportSink = (winui::SetReportSink(&ReportToMainTrace), true);
 
 // The system's exclamation-mark icon.
 constexpr UINT kIdIconExclamation = 32515;
@@ -103,11 +116,16 @@ BOOL CThreadModaless::IsStillActive()
 
 // CThreadDlg
 
-CThreadDlg::CThreadDlg(UINT a_nIDTemplate, DialogFactory a_pfnDialog)
+CThreadDlg::CThreadDlg(UINT a_nIDTemplate, const DialogFactory& a_makeDialog)
+    : CThreadDlg(a_nIDTemplate, a_makeDialog ? a_makeDialog() : nullptr)
 {
-    if (a_nIDTemplate > 0 && a_pfnDialog) {
+}
+
+CThreadDlg::CThreadDlg(UINT a_nIDTemplate, std::unique_ptr<winui::Dialog> a_pDlg)
+{
+    if (a_nIDTemplate > 0 && a_pDlg) {
         m_nIDTemplate = static_cast<WORD>(a_nIDTemplate);
-        m_pDlg = a_pfnDialog();
+        m_pDlg = std::move(a_pDlg);
     }
 }
 

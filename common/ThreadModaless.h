@@ -6,8 +6,10 @@
 // the thread is ended by force, and a liveness test. Worker threads derive
 // from it; so do the two below.
 //
-// CThreadDlg: runs one modeless dialog, made from a class and a template, and
-// ends when the dialog is destroyed.
+// CThreadDlg: runs one modeless dialog, made from a template, and ends when
+// the dialog is destroyed. The dialog object comes made (constructed with
+// whatever parameters it needs, on the creator's thread: no window exists
+// before the thread makes it), or from a factory.
 //
 // CThreadMessage: shows one message box without blocking its creator.
 //
@@ -18,6 +20,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,8 +53,9 @@ protected:
 // A thread handle as the trace lines show it.
 unsigned TraceHandleNumber(HANDLE a_hThread);
 
-// How CThreadDlg makes its dialog: default construction of a dialog class.
-using DialogFactory = std::unique_ptr<winui::Dialog> (*)();
+// How CThreadDlg can make its dialog: any callable that returns one, such as
+// MakeDialog<T> (default construction) or a lambda holding parameters.
+using DialogFactory = std::function<std::unique_ptr<winui::Dialog>()>;
 template <class TDialog>
 std::unique_ptr<winui::Dialog> MakeDialog()
 {
@@ -60,9 +64,11 @@ std::unique_ptr<winui::Dialog> MakeDialog()
 
 class CThreadDlg : public CThreadModaless {
 public:
-    // Without a template (0) or a factory the thread has no dialog: it only
-    // runs its message loop until it is told to quit.
-    CThreadDlg(UINT a_nIDTemplate, DialogFactory a_pfnDialog);
+    // Without a template (0) or a dialog the thread has none: it only runs
+    // its message loop until it is told to quit.
+    CThreadDlg(UINT a_nIDTemplate, const DialogFactory& a_makeDialog);
+    CThreadDlg(UINT a_nIDTemplate, std::unique_ptr<winui::Dialog> a_pDlg);
+    CThreadDlg(UINT a_nIDTemplate, std::nullptr_t) : CThreadDlg(a_nIDTemplate, std::unique_ptr<winui::Dialog>()) {}
 
     BOOL InitInstance() override;
     int ExitInstance() override;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "Dialog.h"
 #include "Window.h"
 
 namespace winui {
@@ -53,6 +54,7 @@ Application::Application() : m_strAppName(ModuleBaseName())
     ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(),
                       &hThread, 0, FALSE, DUPLICATE_SAME_ACCESS);
     AdoptCurrentThread(hThread);
+    InitCommonControls();
     Application* none = nullptr;
     g_pApp.compare_exchange_strong(none, this);
 }

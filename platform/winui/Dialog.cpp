@@ -1,10 +1,15 @@
 #include "Dialog.h"
 
+#include <commctrl.h>
+
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cwchar>
+#include <mutex>
 
 #include "Application.h"
+#include "Report.h"
 #include "UiThread.h"
 
 namespace winui {
@@ -14,10 +19,23 @@ namespace {
 // The window property that leads from a dialog window to its object.
 constexpr wchar_t kPropObject[] = L"Lumet.winui.Dialog";
 
+bool IsClass(HWND a_hWnd, const wchar_t* a_pszClass)
+{
+    wchar_t cls[32] = {};
+    return a_hWnd && ::GetClassNameW(a_hWnd, cls, 32) > 0 && ::lstrcmpiW(cls, a_pszClass) == 0;
+}
+
 bool IsEditControl(HWND a_hWnd)
 {
-    wchar_t cls[16] = {};
-    return ::GetClassNameW(a_hWnd, cls, 16) > 0 && ::lstrcmpiW(cls, L"Edit") == 0;
+    return IsClass(a_hWnd, L"Edit");
+}
+
+// Where in a dialog an exception was stopped, for its report.
+void ReportDialogException(UINT a_nIdTemplate, UINT a_msg)
+{
+    char where[64];
+    std::snprintf(where, sizeof where, "dialog %u, message 0x%04X", a_nIdTemplate, a_msg);
+    ReportCaughtException(where);
 }
 
 // Replaces %1 and %2 in a standard message.
@@ -58,6 +76,20 @@ bool ParseInt(const std::wstring& a_strText, int& a_nOut)
 
 } // namespace
 
+bool InitCommonControls()
+{
+    static std::once_flag s_once;
+    static bool s_bDone = false;
+    std::call_once(s_once, [] {
+        INITCOMMONCONTROLSEX icc{};
+        icc.dwSize = sizeof icc;
+        icc.dwICC = ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES | ICC_PROGRESS_CLASS |
+                    ICC_UPDOWN_CLASS | ICC_BAR_CLASSES | ICC_WIN95_CLASSES;
+        s_bDone = ::InitCommonControlsEx(&icc) != FALSE;
+    });
+    return s_bDone;
+}
+
 Dialog::Dialog(UINT a_nIdTemplate, HWND a_hParent) : m_nIdTemplate(a_nIdTemplate), m_hParent(a_hParent)
 {
 }
@@ -86,8 +118,15 @@ bool Dialog::Create(UINT a_nIdTemplate, HWND a_hParent)
         return false;
     m_nIdTemplate = a_nIdTemplate;
     m_hParent = a_hParent;
+    m_bInitFailed = false;
+    InitCommonControls();
     HWND hWnd = ::CreateDialogParamW(ResourceModule(), MAKEINTRESOURCEW(a_nIdTemplate), a_hParent,
                                      &Dialog::DialogProc, reinterpret_cast<LPARAM>(this));
+    if (hWnd && m_bInitFailed) {
+        // A dialog whose initialisation broke off is half made: it goes.
+        ::DestroyWindow(hWnd);
+        return false;
+    }
     return hWnd != nullptr && m_hWnd == hWnd;
 }
 
@@ -111,9 +150,43 @@ bool Dialog::UpdateData(bool a_bSave)
     return !dx.Failed();
 }
 
+bool Dialog::IsChild() const
+{
+    const HWND hWnd = m_hWnd;
+    return hWnd && (::GetWindowLongPtrW(hWnd, GWL_STYLE) & WS_CHILD);
+}
+
+bool Dialog::ControlWantsKey(const MSG& a_msg)
+{
+    // Only Enter and Esc: every other accelerator (F1, F5) stays the
+    // dialog's wherever the focus is.
+    if ((a_msg.message != WM_KEYDOWN && a_msg.message != WM_KEYUP && a_msg.message != WM_CHAR) ||
+        (a_msg.wParam != VK_RETURN && a_msg.wParam != VK_ESCAPE))
+        return false;
+    const HWND hFocus = ::GetFocus();
+    if (!hFocus)
+        return false;
+    const HWND hParent = ::GetParent(hFocus);
+    // A label being edited in a list view: Enter takes it, Esc drops it.
+    if (IsEditControl(hFocus) && IsClass(hParent, WC_LISTVIEWW))
+        return true;
+    // A dropped-down list: Enter picks, Esc closes it.
+    const HWND hCombo = IsClass(hFocus, L"ComboBox") ? hFocus : IsClass(hParent, L"ComboBox") ? hParent : nullptr;
+    if (hCombo && ::SendMessageW(hCombo, CB_GETDROPPEDSTATE, 0, 0))
+        return true;
+    // Any other control that asks for the key (a multi-line edit for Enter).
+    MSG msg = a_msg;
+    const LRESULT code = ::SendMessageW(hFocus, WM_GETDLGCODE, a_msg.wParam, reinterpret_cast<LPARAM>(&msg));
+    return (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) != 0;
+}
+
 BOOL Dialog::PreTranslateMessage(MSG& a_msg)
 {
-    return m_hWnd && ::IsDialogMessageW(m_hWnd, &a_msg);
+    // A page leaves the keys to the dialog it lives in, whose dialog
+    // navigation reaches into it (DS_CONTROL).
+    if (!m_hWnd || IsChild() || ControlWantsKey(a_msg))
+        return FALSE;
+    return ::IsDialogMessageW(m_hWnd, &a_msg);
 }
 
 BOOL Dialog::OnInitDialog()
@@ -174,6 +247,18 @@ bool Dialog::Dispatch(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam, LRESULT& a_r
         return OnCommand(LOWORD(a_wParam), HIWORD(a_wParam), reinterpret_cast<HWND>(a_lParam));
     case WM_NOTIFY:
         return a_lParam && OnNotify(*reinterpret_cast<const NMHDR*>(a_lParam), a_result);
+    case WM_DRAWITEM:
+        if (a_lParam && OnDrawItem(static_cast<UINT>(a_wParam), *reinterpret_cast<const DRAWITEMSTRUCT*>(a_lParam))) {
+            a_result = TRUE;
+            return true;
+        }
+        return false;
+    case WM_MEASUREITEM:
+        if (a_lParam && OnMeasureItem(static_cast<UINT>(a_wParam), *reinterpret_cast<MEASUREITEMSTRUCT*>(a_lParam))) {
+            a_result = TRUE;
+            return true;
+        }
+        return false;
     case WM_TIMER:
         return OnTimer(a_wParam);
     case WM_CLOSE:
@@ -213,6 +298,8 @@ INT_PTR CALLBACK Dialog::DialogProc(HWND a_hWnd, UINT a_msg, WPARAM a_wParam, LP
         try {
             return self->OnInitDialog();
         } catch (...) {
+            ReportDialogException(self->m_nIdTemplate, a_msg);
+            self->m_bInitFailed = true;
             return TRUE;
         }
     }
@@ -224,6 +311,7 @@ INT_PTR CALLBACK Dialog::DialogProc(HWND a_hWnd, UINT a_msg, WPARAM a_wParam, LP
     try {
         handled = self->Dispatch(a_msg, a_wParam, a_lParam, result);
     } catch (...) {
+        ReportDialogException(self->m_nIdTemplate, a_msg);
         handled = false;
     }
     if (a_msg == WM_NCDESTROY) {

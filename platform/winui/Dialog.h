@@ -8,6 +8,13 @@
 // Controls are bound to members in DoDataExchange, which UpdateData runs in
 // either direction; saving validates and, on a bad value, shows the standard
 // message and puts the focus on the failing field.
+//
+// A dialog made as a child (a page of a tab control, template style
+// DS_CONTROL | WS_CHILD) leaves the keyboard to the top-level dialog it
+// lives in: dialog keys and accelerators pressed in a page are the
+// top-level dialog's. Enter and Esc meant for a control that is in the
+// middle of something (a list view's label edit, a dropped-down combo box)
+// go to that control instead.
 #pragma once
 
 #include <windows.h>
@@ -21,6 +28,10 @@
 namespace winui {
 
 class DataExchange;
+
+// Registers the common control classes this layer's dialogs use (list view,
+// tab, progress bar, up-down, ...). Dialog::Create does it; once is enough.
+bool InitCommonControls();
 
 // The Help command every dialog understands (buttons "Help" and the F1
 // accelerators send it).
@@ -52,6 +63,14 @@ public:
 
     virtual BOOL PreTranslateMessage(MSG& a_msg);
 
+    // Whether a key message belongs to the control that has the focus
+    // rather than to the dialog keys and accelerators: Enter or Esc in a
+    // list view's label edit or in a dropped-down combo box, or any key a
+    // control asks for (WM_GETDLGCODE).
+    static bool ControlWantsKey(const MSG& a_msg);
+    // Whether this dialog is a child window (a page inside another dialog).
+    bool IsChild() const;
+
     // Help context of this dialog's help requests; 0 asks for the contents.
     void SetHelpContext(DWORD a_dwContext) { m_dwHelpContext = a_dwContext; }
 
@@ -67,6 +86,10 @@ protected:
     // control notifications (other codes). Default: OK, Cancel, Help.
     virtual bool OnCommand(UINT a_nId, UINT a_nCode, HWND a_hCtl);
     virtual bool OnNotify(const NMHDR& /*a_hdr*/, LRESULT& /*a_result*/) { return false; }
+    // Owner-drawn controls (BS_OWNERDRAW buttons, owner-drawn lists): draw
+    // the item, or give its size. True when handled.
+    virtual bool OnDrawItem(UINT /*a_nIdCtl*/, const DRAWITEMSTRUCT& /*a_dis*/) { return false; }
+    virtual bool OnMeasureItem(UINT /*a_nIdCtl*/, MEASUREITEMSTRUCT& /*a_mis*/) { return false; }
     virtual bool OnTimer(UINT_PTR /*a_nIdEvent*/) { return false; }
     // Messages from RegisterWindowMessage (0xC000 and up).
     virtual bool OnRegisteredMessage(UINT /*a_msg*/, WPARAM, LPARAM) { return false; }
@@ -90,6 +113,8 @@ private:
     UINT m_nIdTemplate;
     HWND m_hParent;
     DWORD m_dwHelpContext = 0;
+    // Set when OnInitDialog threw: Create then destroys the window.
+    bool m_bInitFailed = false;
 };
 
 // One run of DoDataExchange. Saving reads and validates every field first

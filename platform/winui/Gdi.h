@@ -82,6 +82,29 @@ private:
     HDC m_hDC;
 };
 
+// The painting of one WM_PAINT: BeginPaint at construction, EndPaint at
+// scope end, whatever happens in between.
+class PaintDC {
+public:
+    explicit PaintDC(HWND a_hWnd) : m_hWnd(a_hWnd), m_hDC(::BeginPaint(a_hWnd, &m_ps)) {}
+    ~PaintDC()
+    {
+        if (m_hDC)
+            ::EndPaint(m_hWnd, &m_ps);
+    }
+    PaintDC(const PaintDC&) = delete;
+    PaintDC& operator=(const PaintDC&) = delete;
+
+    HDC get() const { return m_hDC; }
+    explicit operator bool() const { return m_hDC != nullptr; }
+    const RECT& PaintRect() const { return m_ps.rcPaint; }
+
+private:
+    HWND m_hWnd;
+    PAINTSTRUCT m_ps{};
+    HDC m_hDC;
+};
+
 // Selects an object into a device context until scope end, then puts back
 // what was there, so the object can be deleted afterwards.
 class SelectObjectGuard {

@@ -2,7 +2,10 @@
 
 #include <process.h>
 
+#include <cstdio>
+
 #include "Dialog.h"
+#include "Report.h"
 
 namespace winui {
 
@@ -85,15 +88,20 @@ int UiThread::RunThread()
 {
     // Exceptions stop here: they must not unwind into the system's thread
     // start. ExitInstance still runs, so whoever waits for it is released.
+    char where[64];
+    std::snprintf(where, sizeof where, "thread %lu, start or message loop", ::GetCurrentThreadId());
     try {
         if (InitInstance())
             Run();
     } catch (...) {
+        ReportCaughtException(where);
         m_nQuitCode = -1;
     }
     try {
         return ExitInstance();
     } catch (...) {
+        std::snprintf(where, sizeof where, "thread %lu, ExitInstance", ::GetCurrentThreadId());
+        ReportCaughtException(where);
         return -1;
     }
 }

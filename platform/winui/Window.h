@@ -1,10 +1,14 @@
 // A non-owning reference to a window: the handle and the few calls the
 // programs make on windows and controls. Copying copies the reference only;
 // whoever created the window destroys it (Dialog does so for its own).
+//
+// The handle is atomic: a dialog's window is made and destroyed on the
+// dialog's own thread while its creator reads the handle to post to it.
 #pragma once
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 namespace winui {
@@ -13,6 +17,12 @@ class Window {
 public:
     Window() = default;
     explicit Window(HWND a_hWnd) : m_hWnd(a_hWnd) {}
+    Window(const Window& a_other) : m_hWnd(a_other.m_hWnd.load()) {}
+    Window& operator=(const Window& a_other)
+    {
+        m_hWnd = a_other.m_hWnd.load();
+        return *this;
+    }
     virtual ~Window() = default;
 
     HWND GetSafeHwnd() const { return m_hWnd; }
@@ -44,7 +54,7 @@ public:
     }
 
 protected:
-    HWND m_hWnd = nullptr;
+    std::atomic<HWND> m_hWnd{nullptr};
 };
 
 } // namespace winui

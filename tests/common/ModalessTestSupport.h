@@ -22,8 +22,12 @@
 #include "ThreadModaless.h"
 #include "Trace.h"
 #include "UiDriver.h"
+#include "accelerators.h"
 
 namespace modaless_test {
+
+// The program's accelerator table, named as the program names it at start.
+inline const bool g_bAccelerators = (CDlgModaless::SetAccelerators(IDR_ACCEL_MODALESS), true);
 
 constexpr DWORD kWait = 10000;
 

@@ -104,7 +104,7 @@ TEST_F(TraceFiles, WithoutProductKeyNoTraceAndWithoutInstallValueTheRootOfC)
     Install(1);
     {
         CRegistry reg;
-        ASSERT_TRUE(reg.Open(HKEY_LOCAL_MACHINE, kRegProductKey));
+        ASSERT_TRUE(reg.Open(HKEY_LOCAL_MACHINE, kRegProductKey, CRegistry::kWriteAccess));
         ASSERT_TRUE(reg.DeleteValue(kRegInstall));
     }
     const std::wstring strRootLog = L"C:\\MainTrace1.log";

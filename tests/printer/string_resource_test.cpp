@@ -26,9 +26,9 @@
 
 namespace {
 
-const winui::ResourceStringTable& Resources()
+const CResourceStringTable& Resources()
 {
-    static const winui::ResourceStringTable table;
+    static const CResourceStringTable table;
     return table;
 }
 

@@ -395,7 +395,7 @@ TEST_F(Unwindle, WithoutAKnownInstallFolderNothingIsDeletedButTheUninstallGoesOn
         ASSERT_TRUE(Install(kQxapiDir)) << wintest::Narrow(m_strError);
         if (bRelative) {
             CRegistry reg;
-            ASSERT_TRUE(reg.Open(HKEY_LOCAL_MACHINE, kRegProductKey));
+            ASSERT_TRUE(reg.Open(HKEY_LOCAL_MACHINE, kRegProductKey, CRegistry::kWriteAccess));
             ASSERT_TRUE(reg.SetString(strRelative.c_str(), kRegInstall));
             ASSERT_TRUE(SetCurrentDirectoryW(strParent.c_str()));
         } else {

@@ -69,6 +69,13 @@ start)
     stop_xvfb
     exit 1
   fi
+  # Wine's own fonts (Debian: fonts-wine) draw the caption buttons (Marlett)
+  # and the dialogs' "MS Shell Dlg" (Tahoma); this Wine build does not look
+  # in their folder, so the prefix's Fonts folder gets them.
+  fonts="$prefix/drive_c/windows/Fonts"
+  for font in /usr/share/wine/fonts/*.ttf; do
+    [ -e "$font" ] && [ -d "$fonts" ] && [ ! -e "$fonts/${font##*/}" ] && cp "$font" "$fonts/"
+  done
   # There is no window manager on the Xvfb display: let Wine place and
   # decorate every window itself. Otherwise hiding or destroying a top-level
   # window waits (up to 2 s) for a manager that never answers.

@@ -1,5 +1,6 @@
 // The portable code's string table (IStringTable) answered from the
-// program's STRINGTABLE resources, in UTF-8.
+// program's STRINGTABLE resources, in UTF-8: the Windows side of the string
+// tables, on the class layer's resource loading.
 #pragma once
 
 #include <windows.h>
@@ -8,14 +9,10 @@
 
 #include "StringTable.h"
 
-namespace winui {
-
-class ResourceStringTable : public IStringTable {
+class CResourceStringTable : public IStringTable {
 public:
     std::string Load(unsigned a_nId) const override;
 };
 
 // UTF-16 to UTF-8; empty for empty input or a failed conversion.
 std::string Utf8FromWide(const std::wstring& a_str);
-
-} // namespace winui

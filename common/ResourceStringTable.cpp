@@ -2,8 +2,6 @@
 
 #include "Application.h"
 
-namespace winui {
-
 std::string Utf8FromWide(const std::wstring& a_str)
 {
     if (a_str.empty() || a_str.size() > 0x7FFFFFFF)
@@ -18,9 +16,7 @@ std::string Utf8FromWide(const std::wstring& a_str)
     return text;
 }
 
-std::string ResourceStringTable::Load(unsigned a_nId) const
+std::string CResourceStringTable::Load(unsigned a_nId) const
 {
-    return Utf8FromWide(LoadResString(a_nId));
+    return Utf8FromWide(winui::LoadResString(a_nId));
 }
-
-} // namespace winui
