@@ -4,6 +4,8 @@
 
 #include "Application.h"
 #include "ProductKeys.h"
+#include "ThreadModaless.h"
+#include "Trace.h"
 
 namespace {
 
@@ -21,6 +23,7 @@ void CDlgModaless::SetAccelerators(UINT a_nIdAccel)
 CDlgModaless::CDlgModaless(UINT a_nIdTemplate, HWND a_hParent, LPCWSTR a_pszPosName)
     : Dialog(a_nIdTemplate, a_hParent), m_wndPos(a_pszPosName)
 {
+    InstallReportSink();
 }
 
 BOOL CDlgModaless::OnInitDialog()
@@ -32,14 +35,17 @@ BOOL CDlgModaless::OnInitDialog()
         MoveWindow(pt.x, pt.y, rc.right - rc.left, rc.bottom - rc.top, true);
     if (const UINT nIdAccel = g_nIdAccel.load())
         m_hAccel = ::LoadAcceleratorsW(winui::ResourceModule(), MAKEINTRESOURCEW(nIdAccel));
+    else
+        Trace("CDlgModaless::OnInitDialog(), no accelerator table\n");
     return TRUE;
 }
 
 BOOL CDlgModaless::PreTranslateMessage(MSG& a_msg)
 {
     // Enter or Esc meant for a control (a label being edited, a dropped
-    // list) is that control's, not the OK or Cancel accelerator.
-    if (ControlWantsKey(a_msg))
+    // list) is that control's, not the OK or Cancel accelerator; and a page
+    // leaves its keys to the dialog it lives in.
+    if (ControlWantsKey(a_msg) || IsChild())
         return FALSE;
     if (m_hAccel && m_hWnd && ::TranslateAcceleratorW(m_hWnd, m_hAccel, &a_msg))
         return TRUE;

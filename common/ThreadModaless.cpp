@@ -30,7 +30,14 @@ void ReportToMainTrace(const char* a_pszLine)
         ::OutputDebugStringA(a_pszLine);
 }
 
-[[maybe_unused]] const bool g_bReportSink = (winui::SetReportSink(&ReportToMainTrace), true);
+} // namespace
+
+void InstallReportSink()
+{
+    winui::SetReportSink(&ReportToMainTrace);
+}
+
+namespace {
 
 // The system's exclamation-mark icon.
 constexpr UINT kIdIconExclamation = 32515;
@@ -52,6 +59,7 @@ unsigned TraceHandleNumber(HANDLE a_hThread)
 CThreadModaless::CThreadModaless()
     : m_hEventInit(winui::CreateManualEvent()), m_hEventExit(winui::CreateManualEvent())
 {
+    InstallReportSink();
 }
 
 BOOL CThreadModaless::InitInstance()
@@ -118,6 +126,11 @@ BOOL CThreadModaless::IsStillActive()
 
 CThreadDlg::CThreadDlg(UINT a_nIDTemplate, const DialogFactory& a_makeDialog)
     : CThreadDlg(a_nIDTemplate, a_makeDialog ? a_makeDialog() : nullptr)
+{
+}
+
+CThreadDlg::CThreadDlg(std::unique_ptr<winui::Dialog> a_pDlg)
+    : CThreadDlg(a_pDlg ? a_pDlg->GetTemplateId() : 0, std::move(a_pDlg))
 {
 }
 

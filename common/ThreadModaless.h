@@ -53,6 +53,12 @@ protected:
 // A thread handle as the trace lines show it.
 unsigned TraceHandleNumber(HANDLE a_hThread);
 
+// Sends what the class layer stops at its boundaries (exceptions) to the
+// main trace, or the debugger output while none is open. The threads and
+// modeless dialogs install it when they are made; calling it again does no
+// harm.
+void InstallReportSink();
+
 // How CThreadDlg can make its dialog: any callable that returns one, such as
 // MakeDialog<T> (default construction) or a lambda holding parameters.
 using DialogFactory = std::function<std::unique_ptr<winui::Dialog>()>;
@@ -67,7 +73,10 @@ public:
     // Without a template (0) or a dialog the thread has none: it only runs
     // its message loop until it is told to quit.
     CThreadDlg(UINT a_nIDTemplate, const DialogFactory& a_makeDialog);
+    // The template given here is the one the thread makes the dialog from.
     CThreadDlg(UINT a_nIDTemplate, std::unique_ptr<winui::Dialog> a_pDlg);
+    // From the dialog's own template.
+    explicit CThreadDlg(std::unique_ptr<winui::Dialog> a_pDlg);
     CThreadDlg(UINT a_nIDTemplate, std::nullptr_t) : CThreadDlg(a_nIDTemplate, std::unique_ptr<winui::Dialog>()) {}
 
     BOOL InitInstance() override;

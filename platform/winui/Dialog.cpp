@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <mutex>
+#include <utility>
 
 #include "Application.h"
 #include "Report.h"
@@ -18,6 +19,23 @@ namespace {
 
 // The window property that leads from a dialog window to its object.
 constexpr wchar_t kPropObject[] = L"Lumet.winui.Dialog";
+
+// The dialog this thread is making: messages that come before
+// WM_INITDIALOG (WM_SETFONT, WM_MEASUREITEM of fixed-height owner-drawn
+// lists) find their object through it.
+thread_local Dialog* t_pCreating = nullptr;
+
+// Whether the dialog navigation of the top-level dialog reaches into a_hWnd:
+// every window from it up to the top level is a control parent
+// (DS_CONTROL pages placed in the dialog itself).
+bool ReachedFromTopLevel(HWND a_hWnd)
+{
+    for (HWND h = a_hWnd; h && (::GetWindowLongPtrW(h, GWL_STYLE) & WS_CHILD); h = ::GetParent(h)) {
+        if (!(::GetWindowLongPtrW(h, GWL_EXSTYLE) & WS_EX_CONTROLPARENT))
+            return false;
+    }
+    return true;
+}
 
 bool IsClass(HWND a_hWnd, const wchar_t* a_pszClass)
 {
@@ -120,8 +138,12 @@ bool Dialog::Create(UINT a_nIdTemplate, HWND a_hParent)
     m_hParent = a_hParent;
     m_bInitFailed = false;
     InitCommonControls();
+    // A page made inside another dialog's OnInitDialog nests: the outer one
+    // is put back afterwards.
+    Dialog* pOuter = std::exchange(t_pCreating, this);
     HWND hWnd = ::CreateDialogParamW(ResourceModule(), MAKEINTRESOURCEW(a_nIdTemplate), a_hParent,
                                      &Dialog::DialogProc, reinterpret_cast<LPARAM>(this));
+    t_pCreating = pOuter;
     if (hWnd && m_bInitFailed) {
         // A dialog whose initialisation broke off is half made: it goes.
         ::DestroyWindow(hWnd);
@@ -163,8 +185,9 @@ bool Dialog::ControlWantsKey(const MSG& a_msg)
     if ((a_msg.message != WM_KEYDOWN && a_msg.message != WM_KEYUP && a_msg.message != WM_CHAR) ||
         (a_msg.wParam != VK_RETURN && a_msg.wParam != VK_ESCAPE))
         return false;
-    const HWND hFocus = ::GetFocus();
-    if (!hFocus)
+    // A key message goes to the focus window of this thread.
+    const HWND hFocus = a_msg.hwnd;
+    if (!hFocus || ::GetWindowThreadProcessId(hFocus, nullptr) != ::GetCurrentThreadId())
         return false;
     const HWND hParent = ::GetParent(hFocus);
     // A label being edited in a list view: Enter takes it, Esc drops it.
@@ -174,17 +197,23 @@ bool Dialog::ControlWantsKey(const MSG& a_msg)
     const HWND hCombo = IsClass(hFocus, L"ComboBox") ? hFocus : IsClass(hParent, L"ComboBox") ? hParent : nullptr;
     if (hCombo && ::SendMessageW(hCombo, CB_GETDROPPEDSTATE, 0, 0))
         return true;
-    // Any other control that asks for the key (a multi-line edit for Enter).
+    // Any other control that asks for the key: Enter for a multi-line edit;
+    // Esc only when asked for that very message (a multi-line edit would
+    // close its parent with it, which in a page is the page).
     MSG msg = a_msg;
     const LRESULT code = ::SendMessageW(hFocus, WM_GETDLGCODE, a_msg.wParam, reinterpret_cast<LPARAM>(&msg));
-    return (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) != 0;
+    const LRESULT wanted = a_msg.wParam == VK_RETURN ? (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE) : DLGC_WANTMESSAGE;
+    return (code & wanted) != 0;
 }
 
 BOOL Dialog::PreTranslateMessage(MSG& a_msg)
 {
+    if (!m_hWnd || ControlWantsKey(a_msg))
+        return FALSE;
     // A page leaves the keys to the dialog it lives in, whose dialog
-    // navigation reaches into it (DS_CONTROL).
-    if (!m_hWnd || IsChild() || ControlWantsKey(a_msg))
+    // navigation reaches into it (DS_CONTROL); a page it cannot reach (one
+    // placed in a tab control) navigates itself.
+    if (IsChild() && ReachedFromTopLevel(m_hWnd))
         return FALSE;
     return ::IsDialogMessageW(m_hWnd, &a_msg);
 }
@@ -264,7 +293,9 @@ bool Dialog::Dispatch(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam, LRESULT& a_r
     case WM_CLOSE:
         return OnClose();
     case WM_DESTROY:
-        OnDestroy();
+        // A dialog whose initialisation broke off was never whole.
+        if (!m_bInitFailed)
+            OnDestroy();
         return false;
     default:
         break;
@@ -281,18 +312,27 @@ void Dialog::OnNcDestroy()
     if (hWnd)
         ::RemovePropW(hWnd, kPropObject);
     // The window a thread runs for is gone: so is the thread's reason to run.
+    // Not for a dialog whose initialisation broke off: Create reports that
+    // to its caller, whose thread may go on (a quit message would end its
+    // next message loop).
     UiThread* pThread = UiThread::Current();
     if (pThread && pThread->GetMainWnd() == this) {
         pThread->SetMainWnd(nullptr);
-        ::PostQuitMessage(0);
+        if (!m_bInitFailed)
+            ::PostQuitMessage(0);
     }
 }
 
 INT_PTR CALLBACK Dialog::DialogProc(HWND a_hWnd, UINT a_msg, WPARAM a_wParam, LPARAM a_lParam)
 {
+    if (a_msg != WM_INITDIALOG && t_pCreating && !FromHandle(a_hWnd) && !t_pCreating->m_hWnd) {
+        // A message before WM_INITDIALOG: the dialog being made is its object.
+        if (::SetPropW(a_hWnd, kPropObject, t_pCreating))
+            t_pCreating->m_hWnd = a_hWnd;
+    }
     if (a_msg == WM_INITDIALOG) {
         auto* self = reinterpret_cast<Dialog*>(a_lParam);
-        if (!self || !::SetPropW(a_hWnd, kPropObject, self))
+        if (!self || (FromHandle(a_hWnd) != self && !::SetPropW(a_hWnd, kPropObject, self)))
             return FALSE;
         self->m_hWnd = a_hWnd;
         try {

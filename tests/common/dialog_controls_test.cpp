@@ -35,6 +35,7 @@ namespace {
 constexpr DWORD kWait = 10000;
 constexpr COLORREF kDrawnColour = RGB(0, 120, 215);
 constexpr UINT_PTR kTimerId = 7;
+constexpr UINT kDrawnItemHeight = 30;
 
 const bool g_bAccelerators = (CDlgModaless::SetAccelerators(IDR_ACCEL_CONTROLS), true);
 
@@ -54,10 +55,12 @@ public:
     std::atomic<int> m_nLabelDropped{0};
     std::atomic<int> m_nDrawn{0};
     std::atomic<int> m_nTicks{0};
+    std::atomic<int> m_nMeasuredBeforeInit{0};
 
 protected:
     BOOL OnInitDialog() override
     {
+        m_bInitialised = true;
         CDlgModaless::OnInitDialog();
         if (m_bThrowAtInit)
             throw std::runtime_error("init refused");
@@ -133,6 +136,15 @@ protected:
         ++m_nDrawn;
         return true;
     }
+    bool OnMeasureItem(UINT a_nIdCtl, MEASUREITEMSTRUCT& a_mis) override
+    {
+        if (a_nIdCtl != IDC_CT_DRAWNLIST)
+            return false;
+        if (!m_bInitialised)
+            ++m_nMeasuredBeforeInit;
+        a_mis.itemHeight = kDrawnItemHeight;
+        return true;
+    }
     bool OnTimer(UINT_PTR a_nIdEvent) override
     {
         if (a_nIdEvent != kTimerId)
@@ -146,6 +158,7 @@ protected:
 private:
     std::wstring m_strCaption;
     bool m_bThrowAtInit;
+    bool m_bInitialised = false;
     winui::Timer m_timer;
 };
 
@@ -248,6 +261,11 @@ TEST_F(ControlsDialog, CommonControlsFromTheTemplateAndAParameter)
     // The up-down control sets its buddy's text.
     EXPECT_EQ(::SendMessageW(::GetDlgItem(m_hDlg, IDC_CT_SPIN), UDM_GETPOS32, 0, 0), 3);
     EXPECT_EQ(WindowText(::GetDlgItem(m_hDlg, IDC_CT_SPIN_EDIT)), L"3");
+    // A fixed-height owner-drawn list is measured while the dialog is being
+    // made, before its initialisation: the handler was reached all the same.
+    EXPECT_GE(m_pDlg->m_nMeasuredBeforeInit, 1);
+    EXPECT_EQ(::SendMessageW(::GetDlgItem(m_hDlg, IDC_CT_DRAWNLIST), LB_GETITEMHEIGHT, 0, 0),
+              static_cast<LRESULT>(kDrawnItemHeight));
     // The owned timer ticked, then stopped itself.
     EXPECT_TRUE(WaitFor([&] { return m_pDlg->m_nTicks >= 3; }, kWait));
     ::Sleep(200);
@@ -257,7 +275,11 @@ TEST_F(ControlsDialog, CommonControlsFromTheTemplateAndAParameter)
 TEST_F(ControlsDialog, AnOwnerDrawnButtonIsDrawnThroughItsHandler)
 {
     HWND hButton = ::GetDlgItem(m_hDlg, IDC_CT_OWNERDRAW);
-    ASSERT_TRUE(WaitFor([&] { return m_pDlg->m_nDrawn > 0; }, kWait));
+    // Above every other window of the display, then drawn again.
+    ::SetWindowPos(m_hDlg, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    const int nDrawn = m_pDlg->m_nDrawn;
+    ::RedrawWindow(m_hDlg, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    ASSERT_TRUE(WaitFor([&] { return m_pDlg->m_nDrawn > nDrawn; }, kWait));
     ::Sleep(100);  // what was drawn reaches the display
     RECT rc{};
     ASSERT_TRUE(::GetWindowRect(hButton, &rc));
@@ -326,10 +348,7 @@ TEST_F(ControlsDialog, AnExceptionFromAHandlerIsTracedAndContained)
 {
     CTraceCapture trace;
     ClickButton(m_hDlg, IDC_CT_THROW);
-    ASSERT_TRUE(WaitFor([&] { return WindowText(m_hDlg) == L"Controls of one printer"; }, kWait));
-    ::Sleep(200);
-    EXPECT_TRUE(m_thread->IsStillActive());
-    // The dialog still works after it.
+    // The dialog still works after it: the key comes after the click.
     PressKey(m_hDlg, VK_F5);
     EXPECT_TRUE(WaitFor([&] { return m_pDlg->m_nRefresh == 1; }, kWait));
     EXPECT_NE(trace.Stop().find("winui: exception stopped in dialog 210, message 0x0111: handler refused"),

@@ -375,5 +375,6 @@ TEST_F(ProductKey, ReadsAskForReadAccessOnly)
     // A write asks for the right to set values, and is refused here.
     const RECT rc{10, 20, 30, 40};
     EXPECT_FALSE(pos.SavePos(rc));
+    ASSERT_GE(g_asked.size(), 3u);
     EXPECT_EQ(g_asked[2], CRegistry::kWriteAccess);
 }
