@@ -171,16 +171,26 @@ seeds["mib_request"] = {
         answer(3, 2, [variable(INT, value=b"\x07")] * 3) + answer(0, 0, [variable(INT, value=b"\x07")] * 2),
     # Agents that once fooled the request layer: a get answered with an
     # error and two variables for ever, a set whose refusal echoes another
-    # value, answers repeating a variable, a gateway walk of 2178 rows, and
-    # rows invented for ever (up to the walk's bound, on each transport).
+    # value, answers repeating a variable, a gateway walk of 2178 rows.
     "get-endless": bytes.fromhex("0000000006ff02010208000800"),
     "set-agent-value": bytes.fromhex("02000101020000000701030000000700030202000109000107"),
     "get-count-duplicate": bytes.fromhex("0000000000000002000105000105"),
     "set-count-duplicate": bytes.fromhex("020000000000000700000002000107000107"),
-    "walk-endless": bytes.fromhex("01000000000000010101010306ff00000102010103000201010800"),
-    "walk-endless-gateway": bytes.fromhex("01010800000000010101010306ff00000102010103000201010800"),
     "walk-gateway-rows": bytes.fromhex("010108000000000101010105062000000102010105000201010800"),
 }
+# Rows invented for ever, up to the walk's bound on each transport: seconds
+# each, so they run once per run (regress/) instead of slowing the fuzzing.
+regress = {
+    "mib_request": {
+        "walk-endless": bytes.fromhex("01000000000000010101010306ff00000102010103000201010800"),
+        "walk-endless-gateway": bytes.fromhex("01010800000000010101010306ff00000102010103000201010800"),
+    },
+}
+for target, files in regress.items():
+    os.makedirs(os.path.join(out, "..", "regress", target), exist_ok=True)
+    for name, data in files.items():
+        with open(os.path.join(out, "..", "regress", target, name), "wb") as f:
+            f.write(data)
 for target, files in seeds.items():
     for name, data in files.items():
         with open(os.path.join(out, target, "seed-" + name), "wb") as f:
@@ -194,7 +204,12 @@ for name in decode_message gateway_packet ber_reader text_forms mib_request; do
   target=$build/${name}_fuzz
   log=$build/$name.log
   result=0
-  (cd "$build/crashes" && "$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=30 \
+  # The regression inputs first, once each.
+  if [ -d "$build/regress/$name" ]; then
+    (cd "$build/crashes" && "$target" -timeout=30 -rss_limit_mb=2048 "$build/regress/$name"/*) \
+      >"$build/$name.regress.log" 2>&1 || { result=$?; cat "$build/$name.regress.log" >>"$build/$name.log"; }
+  fi
+  [ $result -eq 0 ] && (cd "$build/crashes" && "$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=30 \
     -rss_limit_mb=2048 "$build/corpus/$name") >"$log" 2>&1 || result=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   corpus=$(ls "$build/corpus/$name" | wc -l)
