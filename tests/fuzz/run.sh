@@ -6,6 +6,7 @@
 #   gateway_packet_fuzz   the gateway library's response-packet parser
 #   ber_reader_fuzz       CBerReader, which decodes the gateway's values
 #   text_forms_fuzz       identifiers, IP and IPX addresses, endpoints, IPX route tables
+#   command_line_fuzz     Vigilo's command line: tokens, options, address
 #   mib_request_fuzz      CMibRequest's get, walk and set over both transports,
 #                         the network replaced by answers from the input
 # Prints the executions per target and exits non-zero when a fuzzer found a
@@ -18,6 +19,7 @@ build=${2:-$root/build/fuzz}
 ovsnmp=$root/platform/ovsnmp
 kestrel=$root/platform/kestrel
 snmp=$root/snmp
+vigilo=$root/status
 ber=$root/snmp/ber
 common=$root/common
 fuzz=$root/tests/fuzz
@@ -29,10 +31,10 @@ build() {
   local target=$build/$name
   local sources=("$fuzz/$name.cpp" "$@")
   if [ ! -x "$target" ] ||
-     [ -n "$(find "${sources[@]}" "$ber"/*.h "$ovsnmp"/*.h "$kestrel"/*.h "$snmp"/*.h "$common"/*.h "$fuzz"/*.h \
+     [ -n "$(find "${sources[@]}" "$ber"/*.h "$ovsnmp"/*.h "$kestrel"/*.h "$snmp"/*.h "$common"/*.h "$vigilo"/*.h "$fuzz"/*.h \
           -newer "$target" 2>/dev/null)" ]; then
     clang++-14 -std=c++20 -g -O1 -Wall -Wextra -Werror -fsanitize=fuzzer,address,undefined \
-      -fno-sanitize-recover=undefined -I"$ber" -I"$ovsnmp" -I"$kestrel" -I"$snmp" -I"$common" "${sources[@]}" -o "$target"
+      -fno-sanitize-recover=undefined -I"$ber" -I"$ovsnmp" -I"$kestrel" -I"$snmp" -I"$common" -I"$vigilo" "${sources[@]}" -o "$target"
   fi
 }
 
@@ -43,6 +45,7 @@ build ber_reader_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$snmp/BerReader.cpp" 
   "$snmp/AddressNet.cpp"
 build text_forms_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$snmp/AddressNet.cpp" "$snmp/ObjectId.cpp" \
   "$kestrel/IpxRoutes.cpp" "$ovsnmp/UdpSocketCommon.cpp"
+build command_line_fuzz "$vigilo/CommandLine.cpp" "$snmp/AddressNet.cpp" "$snmp/ObjectId.cpp" "$ber/TextForms.cpp"
 # The socket is the fake agent of FuzzUdpSocket.cpp, in place of UdpSocketPosix.cpp.
 build mib_request_fuzz "$fuzz/FuzzUdpSocket.cpp" "$ber/Ber.cpp" "$ber/TextForms.cpp" "$ovsnmp/Pdu.cpp" \
   "$ovsnmp/SnmpMessage.cpp" "$ovsnmp/Session.cpp" "$ovsnmp/UdpSocketCommon.cpp" "$ovsnmp/OVsnmp.cpp" \
@@ -59,7 +62,7 @@ build mib_request_fuzz "$fuzz/FuzzUdpSocket.cpp" "$ber/Ber.cpp" "$ber/TextForms.
 # answered with an error status naming variable 2 (input format in
 # mib_request_fuzz.cpp and FuzzUdpSocket.cpp).
 mkdir -p "$build/corpus/decode_message" "$build/corpus/gateway_packet" "$build/corpus/ber_reader" \
-  "$build/corpus/text_forms" "$build/corpus/mib_request"
+  "$build/corpus/text_forms" "$build/corpus/mib_request" "$build/corpus/command_line"
 /usr/bin/python3 - "$build/corpus" <<'PY'
 import os, sys
 out = sys.argv[1]
@@ -136,6 +139,10 @@ seeds = {
         "oid": oid("1.3.6.1.4.1.32473.1.2.1.7.4294967295"), "oid-zero": oid("0.0"),
         "ip": tlv(0x40, bytes([127, 0, 0, 11])), "opaque": tlv(0x44, b"\x9f\x78"),
     },
+    "command_line": {
+        "mapwick": b" /G /C rivod /H 1 /AD 1A:00A0C9123456", "lower": b"/h 2 /c public 192.168.001.020",
+        "quoted": b"/c \"my community\" '10.0.0.1'", "unknown": b"10.0.0.1 /X", "last": b"10.0.0.1 /H",
+    },
     "text_forms": {
         "oid": b"1.3.6.1.2.1.25.3.2.1.3.1", "oid-spaces": b" .1.3 6..1\t", "ip": b" 192.168.1.20 ",
         "endpoint": b"127.0.0.11:16161", "ipx": b"1A:00A0C9123456", "ipx-space": b"1a 00a0c9123456",
@@ -200,7 +207,7 @@ PY
 # One input may take seconds (a walk that reaches its bounds on both
 # transports); only one that takes far longer is a hang.
 status=0
-for name in decode_message gateway_packet ber_reader text_forms mib_request; do
+for name in decode_message gateway_packet ber_reader text_forms command_line mib_request; do
   target=$build/${name}_fuzz
   log=$build/$name.log
   result=0
