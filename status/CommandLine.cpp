@@ -154,13 +154,3 @@ std::string CommandLineMessage(const CCommandLine& a_line, std::string_view a_ba
     }
     return {};
 }
-
-std::string StatusWindowObjectName(std::string_view a_prefix, std::string_view a_address, std::int32_t a_nIndex)
-{
-    std::string name(a_prefix);
-    name += a_address;
-    name += '_';
-    name += std::to_string(a_nIndex);
-    std::replace(name.begin(), name.end(), ':', '.');
-    return name;
-}

@@ -63,8 +63,3 @@ std::string CommandLineMessage(const CCommandLine& a_line, std::string_view a_ba
 // whatever follows is ignored): 0 for text that is no number, clamped to
 // 32 bits.
 std::int32_t LeadingDecimal(std::string_view a_text);
-
-// The name of a printer's single-instance object: a_prefix, the address in
-// its normal form, "_" and the device index, with every ":" turned into "."
-// (names may not hold the colon of an IPX address).
-std::string StatusWindowObjectName(std::string_view a_prefix, std::string_view a_address, std::int32_t a_nIndex);

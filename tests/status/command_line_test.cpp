@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "StatusWindowName.h"
 
 namespace {
 
@@ -99,9 +100,9 @@ TEST(VigiloCommandLine, SingleInstanceNames)
 {
     const CCommandLine line = ParseVigiloCommandLine("/h 2 /c public 192.168.001.020");
     ASSERT_EQ(line.error, CommandLineError::None);
-    EXPECT_EQ(StatusWindowObjectName("Vigilo_Mutex_", line.options.strAddress, line.options.nDeviceIndex),
+    EXPECT_EQ(StatusWindowObjectName(kStatusWindowMutexPrefix, line.options.strAddress, line.options.nDeviceIndex),
               "Vigilo_Mutex_192.168.1.20_2");
-    EXPECT_EQ(StatusWindowObjectName("Vigilo_Hwnd_", "1A:00A0C9123456", 1), "Vigilo_Hwnd_1A.00A0C9123456_1");
+    EXPECT_EQ(StatusWindowObjectName(kStatusWindowMapPrefix, "1A:00A0C9123456", 1), "Vigilo_Hwnd_1A.00A0C9123456_1");
 }
 
 } // namespace
