@@ -130,8 +130,13 @@ CThreadDlg::CThreadDlg(UINT a_nIDTemplate, const DialogFactory& a_makeDialog)
 }
 
 CThreadDlg::CThreadDlg(std::unique_ptr<winui::Dialog> a_pDlg)
-    : CThreadDlg(a_pDlg ? a_pDlg->GetTemplateId() : 0, std::move(a_pDlg))
 {
+    // The template is read before the object moves: argument order would
+    // not guarantee it in a delegating call.
+    if (a_pDlg && a_pDlg->GetTemplateId() > 0) {
+        m_nIDTemplate = static_cast<WORD>(a_pDlg->GetTemplateId());
+        m_pDlg = std::move(a_pDlg);
+    }
 }
 
 CThreadDlg::CThreadDlg(UINT a_nIDTemplate, std::unique_ptr<winui::Dialog> a_pDlg)
