@@ -1,6 +1,7 @@
 #include "UiDriver.h"
 
 #include "Gdi.h"
+#include "WinDump.h"
 
 #include <cstdio>
 #include <vector>
@@ -114,46 +115,7 @@ SIZE WindowSize(HWND a_hWnd)
 
 bool SaveWindowBitmap(HWND a_hWnd, const std::wstring& a_strPath)
 {
-    RECT rc{};
-    if (!::GetWindowRect(a_hWnd, &rc))
-        return false;
-    const int cx = rc.right - rc.left, cy = rc.bottom - rc.top;
-    if (cx <= 0 || cy <= 0)
-        return false;
-    // What the display shows there: the window and its frame as drawn.
-    winui::WindowDC screen(nullptr);
-    winui::MemoryDC mem(screen.get());
-    winui::Bitmap bitmap(::CreateCompatibleBitmap(screen.get(), cx, cy));
-    if (!screen || !mem || !bitmap)
-        return false;
-    {
-        winui::SelectObjectGuard select(mem.get(), bitmap.get());
-        if (!select.Selected() ||
-            !::BitBlt(mem.get(), 0, 0, cx, cy, screen.get(), rc.left, rc.top, SRCCOPY))
-            return false;
-    }
-    BITMAPINFOHEADER bih{};
-    bih.biSize = sizeof bih;
-    bih.biWidth = cx;
-    bih.biHeight = cy;
-    bih.biPlanes = 1;
-    bih.biBitCount = 24;
-    bih.biCompression = BI_RGB;
-    const DWORD stride = (static_cast<DWORD>(cx) * 3 + 3) & ~3u;
-    std::vector<BYTE> bits(static_cast<std::size_t>(stride) * static_cast<std::size_t>(cy));
-    if (::GetDIBits(mem.get(), bitmap.get(), 0, static_cast<UINT>(cy), bits.data(),
-                    reinterpret_cast<BITMAPINFO*>(&bih), DIB_RGB_COLORS) != cy)
-        return false;
-    BITMAPFILEHEADER bfh{};
-    bfh.bfType = 0x4D42;  // "BM"
-    bfh.bfOffBits = sizeof bfh + sizeof bih;
-    bfh.bfSize = bfh.bfOffBits + static_cast<DWORD>(bits.size());
-    FILE* f = _wfopen(a_strPath.c_str(), L"wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(&bfh, sizeof bfh, 1, f) == 1 && std::fwrite(&bih, sizeof bih, 1, f) == 1 &&
-              std::fwrite(bits.data(), 1, bits.size(), f) == bits.size();
-    return std::fclose(f) == 0 && ok;
+    return windump::SaveScreenshot(a_hWnd, a_strPath);
 }
 
 } // namespace uidriver
