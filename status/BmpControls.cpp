@@ -5,9 +5,6 @@
 
 namespace {
 
-constexpr UINT kIdbLampGreen = 155;
-constexpr UINT kIdbDeviceIcon = 164;
-
 winui::Bitmap LoadBitmapResource(UINT a_nId)
 {
     return winui::Bitmap(
@@ -57,10 +54,10 @@ void CBmpSignal::Show(UINT a_nIdBitmap)
 
 void CBmpSignal::Reset()
 {
-    if (m_nIdBitmap == kIdbSignalDark)
+    if (m_nIdBitmap == IDB_SIGNAL_DARK)
         return;
     m_bLit = TRUE;
-    m_nIdBitmap = kIdbSignalDark;
+    m_nIdBitmap = IDB_SIGNAL_DARK;
 }
 
 bool CBmpSignal::OnMessage(UINT a_msg, WPARAM, LPARAM, LRESULT& a_result)
@@ -74,7 +71,7 @@ bool CBmpSignal::OnMessage(UINT a_msg, WPARAM, LPARAM, LRESULT& a_result)
     winui::PaintDC dc(m_hWnd);
     RECT rc{};
     ::GetClientRect(m_hWnd, &rc);
-    winui::Bitmap bitmap = LoadBitmapResource(m_bLit ? m_nIdBitmap : kIdbSignalDark);
+    winui::Bitmap bitmap = LoadBitmapResource(m_bLit ? m_nIdBitmap : IDB_SIGNAL_DARK);
     if (dc && bitmap)
         StretchWhole(dc.get(), rc, bitmap.get(), SRCCOPY);
     ++m_nPaints;
@@ -307,11 +304,11 @@ void CFaceWithCaption::SetCaption(UINT a_nIdString)
 }
 
 CBtnOnOffLine::CBtnOnOffLine()
-    : CFaceWithCaption(IDD_BTN_ONOFFLINE, IDC_ONOFF_LAMP, IDC_ONOFF_CAPTION, kIdbLampGreen, true)
+    : CFaceWithCaption(IDD_BTN_ONOFFLINE, IDC_ONOFF_LAMP, IDC_ONOFF_CAPTION, IDB_LAMP_GREEN, true)
 {
 }
 
 CDlgButtonChild::CDlgButtonChild()
-    : CFaceWithCaption(IDD_DLG_BUTTON_CHILD, IDC_BUTTON_ICON, IDC_BUTTON_CAPTION, kIdbDeviceIcon, false)
+    : CFaceWithCaption(IDD_DLG_BUTTON_CHILD, IDC_BUTTON_ICON, IDC_BUTTON_CAPTION, IDB_BUTTON_CARTRIDGE, false)
 {
 }

@@ -13,24 +13,15 @@
 #include "Dialog.h"
 #include "Gdi.h"
 #include "SubclassedWindow.h"
-
-// The traffic light's bitmaps, 30 x 80.
-enum : UINT {
-    kIdbSignalDark = 151,
-    kIdbSignalGreen = 152,
-    kIdbSignalYellow = 153,
-    kIdbSignalRed = 154,
-    kIdbSignalCable = 178,
-    kIdbSignalTools = 179,
-};
+#include "art.h"
 
 class CBmpSignal : public winui::SubclassedWindow {
 public:
-    void SetGreen() { Show(kIdbSignalGreen); }
-    void SetYellow() { Show(kIdbSignalYellow); }
-    void SetRed() { Show(kIdbSignalRed); }
-    void SetTools() { Show(kIdbSignalTools); }
-    void SetCable() { Show(kIdbSignalCable); }
+    void SetGreen() { Show(IDB_SIGNAL_GREEN); }
+    void SetYellow() { Show(IDB_SIGNAL_YELLOW); }
+    void SetRed() { Show(IDB_SIGNAL_RED); }
+    void SetTools() { Show(IDB_SIGNAL_TOOLS); }
+    void SetCable() { Show(IDB_SIGNAL_CABLE); }
     // The dark light, from the next repaint on (none is asked for).
     void Reset();
 
@@ -44,7 +35,7 @@ protected:
 private:
     void Show(UINT a_nIdBitmap);
 
-    UINT m_nIdBitmap = kIdbSignalDark;
+    UINT m_nIdBitmap = IDB_SIGNAL_DARK;
     BOOL m_bLit = TRUE;
     int m_nPaints = 0;
 };

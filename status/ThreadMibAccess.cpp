@@ -55,12 +55,16 @@ int CThreadMibAccess::ExitInstance()
     return nCode;
 }
 
+void WaitThreadEnd(HANDLE a_hEventExit, HANDLE a_hThread)
+{
+    if (!a_hThread)
+        return;
+    if (a_hEventExit)
+        ::WaitForSingleObject(a_hEventExit, INFINITE);
+    ::WaitForSingleObject(a_hThread, INFINITE);
+}
+
 void CThreadMibAccess::WaitExit()
 {
-    if (!GetThreadHandle())
-        return;
-    if (m_hEventExit)
-        ::WaitForSingleObject(m_hEventExit.get(), INFINITE);
-    // The exit event comes before the thread's very end.
-    ::WaitForSingleObject(GetThreadHandle(), INFINITE);
+    WaitThreadEnd(m_hEventExit.get(), GetThreadHandle());
 }

@@ -15,6 +15,10 @@
 #include "MibRequest.h"
 #include "UiThread.h"
 
+// Waits without limit for a thread's exit event, then for the thread's very
+// end (the event is set just before it); nothing for a thread never started.
+void WaitThreadEnd(HANDLE a_hEventExit, HANDLE a_hThread);
+
 class CThreadMibAccess : public winui::UiThread {
 public:
     enum Access : std::int32_t { accessNone = 0, accessLoad = 1, accessLoadEntry = 2, accessStore = 3 };

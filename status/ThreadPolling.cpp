@@ -3,6 +3,7 @@
 #include "AlertLoader.h"
 #include "Application.h"
 #include "MibRequest.h"
+#include "ThreadMibAccess.h"
 #include "VigiloMessages.h"
 #include "VigiloSettings.h"
 #include "Window.h"
@@ -31,11 +32,7 @@ void CThreadPolling::PostQuit()
 
 void CThreadPolling::WaitExit()
 {
-    if (!GetThreadHandle())
-        return;
-    if (m_hEventExit)
-        ::WaitForSingleObject(m_hEventExit.get(), INFINITE);
-    ::WaitForSingleObject(GetThreadHandle(), INFINITE);
+    WaitThreadEnd(m_hEventExit.get(), GetThreadHandle());
 }
 
 void CThreadPolling::loadAlert()

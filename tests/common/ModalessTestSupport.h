@@ -31,22 +31,6 @@ inline const bool g_bAccelerators = (CDlgModaless::SetAccelerators(IDR_ACCEL_MOD
 
 constexpr DWORD kWait = 10000;
 
-// The main trace into memory while the object lives.
-class CMainTraceCapture {
-public:
-    CMainTraceCapture() { MainTraceLog().Start(std::make_unique<CMemoryTraceSink>(m_text)); }
-    ~CMainTraceCapture() { MainTraceLog().Stop(); }
-    // Only once the trace is stopped (the sink writes without a lock of ours).
-    std::string Stop()
-    {
-        MainTraceLog().Stop();
-        return m_text;
-    }
-
-private:
-    std::string m_text;
-};
-
 // The product installed (every position value holding the no-position
 // mark) while the object lives.
 class CInstalledProduct {

@@ -162,21 +162,6 @@ private:
     winui::Timer m_timer;
 };
 
-// The main trace into memory while the object lives.
-class CTraceCapture {
-public:
-    CTraceCapture() { MainTraceLog().Start(std::make_unique<CMemoryTraceSink>(m_text)); }
-    ~CTraceCapture() { MainTraceLog().Stop(); }
-    std::string Stop()
-    {
-        MainTraceLog().Stop();
-        return m_text;
-    }
-
-private:
-    std::string m_text;
-};
-
 std::wstring ClassOf(HWND a_hWnd)
 {
     wchar_t cls[64] = {};
@@ -346,7 +331,7 @@ TEST_F(ControlsDialog, EnterAndEscGoToALabelEditAndADroppedList)
 
 TEST_F(ControlsDialog, AnExceptionFromAHandlerIsTracedAndContained)
 {
-    CTraceCapture trace;
+    CMainTraceCapture trace;
     ClickButton(m_hDlg, IDC_CT_THROW);
     // The dialog still works after it: the key comes after the click.
     PressKey(m_hDlg, VK_F5);
@@ -357,7 +342,7 @@ TEST_F(ControlsDialog, AnExceptionFromAHandlerIsTracedAndContained)
 
 TEST(ControlsDialogInit, ADialogWhoseInitThrowsIsDestroyedAndItsThreadEnds)
 {
-    CTraceCapture trace;
+    CMainTraceCapture trace;
     CThreadDlg thread(IDD_CONTROLS_TEST, std::make_unique<CControlsDlg>(L"never shown", true));
     ASSERT_TRUE(thread.CreateThread());
     EXPECT_TRUE(thread.WaitInit(kWait));
@@ -377,7 +362,7 @@ public:
 
 TEST(ThreadStart, AnExceptionIsTracedAndTheThreadEnds)
 {
-    CTraceCapture trace;
+    CMainTraceCapture trace;
     CThrowingThread thread;
     ASSERT_TRUE(thread.CreateThread());
     // ExitInstance still runs: whoever waits for the thread is released.

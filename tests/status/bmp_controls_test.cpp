@@ -97,7 +97,7 @@ TEST_F(BmpControls, TheLampRepaintsOnlyWhenItChanges)
     // Calls come from the dialog's thread in the program; here the repaint
     // they ask for is what is watched.
     signal.SetGreen();
-    EXPECT_EQ(signal.GetBitmapId(), kIdbSignalGreen);
+    EXPECT_EQ(signal.GetBitmapId(), IDB_SIGNAL_GREEN);
     ASSERT_TRUE(WaitFor([&] { return signal.GetPaintCount() == nPaints + 1; }, kWait));
     RECT rc{};
     ::GetWindowRect(signal.GetSafeHwnd(), &rc);
@@ -107,7 +107,7 @@ TEST_F(BmpControls, TheLampRepaintsOnlyWhenItChanges)
     EXPECT_EQ(signal.GetPaintCount(), nPaints + 1);
     // Reset asks for no repaint: the green light stays until the next one.
     signal.Reset();
-    EXPECT_EQ(signal.GetBitmapId(), kIdbSignalDark);
+    EXPECT_EQ(signal.GetBitmapId(), IDB_SIGNAL_DARK);
     ::Sleep(200);
     EXPECT_EQ(signal.GetPaintCount(), nPaints + 1);
     EXPECT_EQ(ScreenPixel((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2), RGB(0, 220, 0));

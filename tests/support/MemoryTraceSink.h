@@ -2,6 +2,7 @@
 // read back the exact bytes a trace writes.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "Trace.h"
@@ -20,4 +21,20 @@ public:
 private:
     std::string& m_out;
     int m_nFlushes = 0;
+};
+
+// The main trace into memory while the object lives.
+class CMainTraceCapture {
+public:
+    CMainTraceCapture() { MainTraceLog().Start(std::make_unique<CMemoryTraceSink>(m_text)); }
+    ~CMainTraceCapture() { MainTraceLog().Stop(); }
+    // Only once the trace is stopped (the sink writes without a lock of ours).
+    std::string Stop()
+    {
+        MainTraceLog().Stop();
+        return m_text;
+    }
+
+private:
+    std::string m_text;
 };
