@@ -1,10 +1,13 @@
 #include "WinDump.h"
 
+#include "DialogUnits.h"
+
 #include <commctrl.h>
 
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace windump {
@@ -29,6 +32,10 @@ std::wstring TextOf(HWND a_hWnd)
     wchar_t text[1024] = {};
     ::SendMessageTimeoutW(a_hWnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_BLOCK | SMTO_ABORTIFHUNG,
                           5000, nullptr);
+    // A picture static made from a template keeps the picture's resource
+    // number as its text: 0xFFFF and the number.
+    if (text[0] == 0xFFFF)
+        return L"#" + std::to_wstring(static_cast<unsigned>(text[1]));
     return text;
 }
 
@@ -211,7 +218,8 @@ void DumpItems(HWND a_hWnd, bool a_bCombo, const std::string& a_indent, std::str
 
 struct CWalk {
     HWND hTop;
-    bool bDialog;
+    // The top-level dialog's units; none for other windows.
+    CBaseUnits base;
     std::string out;
 };
 
@@ -235,13 +243,10 @@ void DumpOne(HWND a_hWnd, int a_nDepth, CWalk& a_walk)
         ::ScreenToClient(a_walk.hTop, &pt);
         const long cx = rc.right - rc.left, cy = rc.bottom - rc.top;
         line += Format(" px=(%ld,%ld %ldx%ld)", pt.x, pt.y, cx, cy);
-        if (a_walk.bDialog) {
-            // Dialog units from the dialog's own base: what 4x8 units are.
-            RECT base{0, 0, 4, 8};
-            ::MapDialogRect(a_walk.hTop, &base);
-            if (base.right > 0 && base.bottom > 0)
-                line += Format(" dlu=(%ld,%ld %ldx%ld)", pt.x * 4 / base.right, pt.y * 8 / base.bottom,
-                               cx * 4 / base.right, cy * 8 / base.bottom);
+        if (a_walk.base.IsValid()) {
+            const CBaseUnits& base = a_walk.base;
+            line += Format(" dlu=(%d,%d %dx%d)", ::MulDiv(pt.x, 4, base.cx), ::MulDiv(pt.y, 8, base.cy),
+                           ::MulDiv(cx, 4, base.cx), ::MulDiv(cy, 8, base.cy));
         }
     }
     a_walk.out += line + "\n";
@@ -295,9 +300,9 @@ std::string Narrow(const std::wstring& a_str)
 
 std::string DumpWindowTree(HWND a_hTop)
 {
-    CWalk walk{a_hTop, IsClass(a_hTop, L"#32770"), {}};
     if (!a_hTop || !::IsWindow(a_hTop))
         return {};
+    CWalk walk{a_hTop, IsClass(a_hTop, L"#32770") ? DialogBaseUnits(a_hTop) : CBaseUnits{}, {}};
     DumpOne(a_hTop, 0, walk);
     return walk.out;
 }
