@@ -75,7 +75,10 @@ HWND CStatusWindowLock::FindWindow() const
     std::uint32_t dwHandle = 0;
     std::memcpy(&dwHandle, view.get(), sizeof dwHandle);
     // Window handles are 32-bit values on 64-bit Windows too.
-    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(dwHandle));
+    HWND hWnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(dwHandle));
+    // A window closed while its process is still ending stays in the block
+    // until the process withdraws it: that is no open window to show.
+    return ::IsWindow(hWnd) ? hWnd : nullptr;
 }
 
 bool CStatusWindowLock::Publish(HWND a_hWnd)

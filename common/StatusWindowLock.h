@@ -29,7 +29,8 @@ public:
     bool Lock();
     void Unlock();
 
-    // The window another process (or this one) published; null when none.
+    // The window another process (or this one) published; null when none,
+    // or when that window is gone already.
     HWND FindWindow() const;
     // Creates the block, keeps it, and stores a_hWnd in it. False when the
     // block cannot be created or written.

@@ -51,6 +51,19 @@ TEST(StatusWindowLock, APublishedWindowIsFoundUntilWithdrawn)
     EXPECT_EQ(other.FindWindow(), nullptr);
 }
 
+// A window closed while its process still ends is no open window to show:
+// the next start opens its own instead of "raising" a handle that is gone.
+TEST(StatusWindowLock, AClosedWindowIsNotFoundWhileStillPublished)
+{
+    HWND hWnd = ::CreateWindowExW(0, L"STATIC", L"status", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(hWnd);
+    CStatusWindowLock publisher("10.1.2.5", 1);
+    ASSERT_TRUE(publisher.Publish(hWnd));
+    EXPECT_EQ(CStatusWindowLock("10.1.2.5", 1).FindWindow(), hWnd);
+    ::DestroyWindow(hWnd);
+    EXPECT_EQ(CStatusWindowLock("10.1.2.5", 1).FindWindow(), nullptr);
+}
+
 TEST(StatusWindowLock, TheMutexOrdersEveryoneForOnePrinter)
 {
     CStatusWindowLock first("10.1.2.4", 1);
