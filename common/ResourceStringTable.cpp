@@ -20,3 +20,17 @@ std::string CResourceStringTable::Load(unsigned a_nId) const
 {
     return Utf8FromWide(winui::LoadResString(a_nId));
 }
+
+std::wstring WideFromUtf8(std::string_view a_str)
+{
+    if (a_str.empty() || a_str.size() > 0x7FFFFFFF)
+        return {};
+    const int nBytes = static_cast<int>(a_str.size());
+    const int nChars = ::MultiByteToWideChar(CP_UTF8, 0, a_str.data(), nBytes, nullptr, 0);
+    if (nChars <= 0)
+        return {};
+    std::wstring text(static_cast<std::size_t>(nChars), L'\0');
+    if (::MultiByteToWideChar(CP_UTF8, 0, a_str.data(), nBytes, text.data(), nChars) != nChars)
+        return {};
+    return text;
+}

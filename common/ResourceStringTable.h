@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "StringTable.h"
 
@@ -14,5 +15,7 @@ public:
     std::string Load(unsigned a_nId) const override;
 };
 
-// UTF-16 to UTF-8; empty for empty input or a failed conversion.
+// UTF-16 to UTF-8 and back; empty for empty input or a failed conversion
+// (bytes that are no UTF-8 become U+FFFD).
 std::string Utf8FromWide(const std::wstring& a_str);
+std::wstring WideFromUtf8(std::string_view a_str);

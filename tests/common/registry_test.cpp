@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "HelpFile.h"
 #include "ProductKeys.h"
 #include "Registry.h"
 #include "Setup.h"
@@ -377,4 +378,20 @@ TEST_F(ProductKey, ReadsAskForReadAccessOnly)
     EXPECT_FALSE(pos.SavePos(rc));
     ASSERT_GE(g_asked.size(), 3u);
     EXPECT_EQ(g_asked[2], CRegistry::kWriteAccess);
+}
+
+// Both programs' help file: "Mapwick.hlp" in the install folder, which may
+// end in a backslash or not; without a readable folder, in the root.
+TEST_F(ProductKey, HelpFileLiesInTheInstallFolder)
+{
+    EXPECT_EQ(HelpFilePathIn(L"C:\\Lumet"), L"C:\\Lumet\\Mapwick.hlp");
+    EXPECT_EQ(HelpFilePathIn(L"C:\\Lumet\\"), L"C:\\Lumet\\Mapwick.hlp");
+    EXPECT_EQ(HelpFilePathIn(L""), L"\\Mapwick.hlp");
+
+    CRegistry reg;
+    ASSERT_TRUE(reg.Open(HKEY_LOCAL_MACHINE, kRegProductKey, CRegistry::kWriteAccess));
+    ASSERT_TRUE(reg.SetString(L"D:\\Apps\\Lumet\\", kRegInstall));
+    EXPECT_EQ(ReadHelpFilePath(), L"D:\\Apps\\Lumet\\Mapwick.hlp");
+    ASSERT_TRUE(reg.DeleteValue(kRegInstall));
+    EXPECT_EQ(ReadHelpFilePath(), L"\\Mapwick.hlp");
 }

@@ -1,0 +1,137 @@
+#include "VigiloApp.h"
+
+#include "DlgMain.h"
+#include "HelpFile.h"
+#include "MibRequest.h"
+#include "StatusWindowLock.h"
+#include "ThreadPolling.h"
+#include "Trace.h"
+#include "TraceFiles.h"
+#include "VigiloSettings.h"
+
+namespace {
+
+constexpr UINT kIdsBadAddress = 1101; // "Bad address.\r\n%s"
+// The status polling thread's period.
+constexpr DWORD kPollingInterval = 30000;
+// The private MIB's entry whose answer tells that the printer speaks it; the
+// device index completes it.
+constexpr char kPrivateMibProbe[] = "1.3.6.1.4.1.32473.1.2.2.3.1.1.1";
+
+} // namespace
+
+CVigiloApp::CVigiloApp(std::wstring a_strCommandLine) : m_strCommandLine(std::move(a_strCommandLine))
+{
+    SetAppName(L"Vigilo");
+}
+
+CVigiloApp::~CVigiloApp() = default;
+
+CVigiloApp* CVigiloApp::Instance()
+{
+    return static_cast<CVigiloApp*>(winui::Application::Instance());
+}
+
+void CVigiloApp::ShowStartMessage(const std::wstring& a_strText) const
+{
+    ::MessageBoxW(nullptr, a_strText.c_str(), GetAppName().c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool CVigiloApp::ProbePrivateMib()
+{
+    CObjectId oid(kPrivateMibProbe);
+    oid.Append(static_cast<std::uint32_t>(GetVigiloSettings().nDeviceIndex));
+    CMibRequest request;
+    ApplyVigiloSettings(request);
+    request.Values().emplace_back(oid);
+    request.Load();
+    return !request.Values().empty() && request.Values().front().IsInteger();
+}
+
+BOOL CVigiloApp::InitInstance()
+{
+    const CCommandLine line = ParseVigiloCommandLine(Utf8FromWide(m_strCommandLine));
+    if (line.error != CommandLineError::None && line.error != CommandLineError::BadAddress) {
+        ShowStartMessage(WideFromUtf8(CommandLineMessage(line, {})));
+        m_nExitCode = kExitBadCommandLine;
+        return FALSE;
+    }
+    // The gateway library stays initialised for the whole run, so that each
+    // request's own handle comes from a library that is ready.
+    if (line.options.nAccessMode == accessGateway) {
+        m_hGateway = MIBInitialize();
+        if (m_hGateway <= 0)
+            Trace("CVigiloApp::InitInstance(), MIBInitialize() failed\n");
+    }
+    if (line.error == CommandLineError::BadAddress) {
+        ShowStartMessage(WideFromUtf8(CommandLineMessage(line, m_strings.Load(kIdsBadAddress))));
+        m_nExitCode = kExitBadCommandLine;
+        return FALSE;
+    }
+    SetVigiloSettings(line.options);
+    const CVigiloOptions& settings = GetVigiloSettings();
+
+    m_pLock = std::make_unique<CStatusWindowLock>(settings.strAddress, settings.nDeviceIndex);
+    m_pLock->Lock();
+    if (HWND hOther = m_pLock->FindWindow()) {
+        ::ShowWindow(hOther, SW_SHOWNORMAL);
+        ::SetForegroundWindow(hOther);
+        m_pLock->Unlock();
+        m_nExitCode = kExitShownOther;
+        return FALSE;
+    }
+
+    winui::InitCommonControls();
+    SetHelpFilePath(ReadHelpFilePath());
+    m_bPrivateMib = ProbePrivateMib();
+
+    m_pDlgMain = std::make_unique<CDlgMain>();
+    if (!m_pDlgMain->Create()) {
+        Trace("CVigiloApp::InitInstance(), the main dialog cannot be made\n");
+        m_pLock->Unlock();
+        m_nExitCode = kExitNoWindow;
+        return FALSE;
+    }
+    SetMainWnd(m_pDlgMain.get());
+    m_pDlgMain->ShowWindow(SW_SHOW);
+    ::UpdateWindow(m_pDlgMain->GetSafeHwnd());
+
+    m_pPolling = std::make_unique<CThreadPolling>(m_strings);
+    m_pPolling->m_dwInterval = kPollingInterval;
+    m_pPolling->m_hTarget = m_pDlgMain->GetSafeHwnd();
+    if (!m_pPolling->Start()) {
+        Trace("CVigiloApp::InitInstance(), the polling thread cannot start\n");
+        m_pPolling.reset();
+    }
+
+    // Without the block the window still runs; others just do not find it.
+    if (!m_pLock->Publish(m_pDlgMain->GetSafeHwnd()))
+        Trace("CVigiloApp::InitInstance(), the window cannot be published\n");
+    m_pLock->Unlock();
+    return TRUE;
+}
+
+int CVigiloApp::ExitInstance()
+{
+    SetHelpFilePath(std::wstring());
+    if (m_pLock) {
+        m_pLock->Lock();
+        m_pLock->Withdraw();
+        m_pLock->Unlock();
+        m_pLock.reset();
+    }
+    if (m_pPolling) {
+        m_pPolling->PostQuit();
+        m_pPolling->WaitExit();
+        m_pPolling.reset();
+    }
+    SetMainWnd(nullptr);
+    m_pDlgMain.reset();
+    CloseMibTrace();
+    CloseMainTrace();
+    if (m_hGateway > 0)
+        MIBRelease(m_hGateway);
+    m_hGateway = 0;
+    const int nCode = Application::ExitInstance();
+    return m_nExitCode != 0 ? m_nExitCode : nCode;
+}

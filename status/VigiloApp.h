@@ -1,0 +1,62 @@
+// Vigilo's application object: reads the command line, makes sure one
+// status window per printer and device index exists, finds the help file,
+// asks whether the printer answers the maker's private MIB, opens the main
+// dialog and starts the status polling thread; at the end it undoes all of
+// that in reverse.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "Application.h"
+#include "CommandLine.h"
+#include "Kestrel.h"
+#include "ResourceStringTable.h"
+
+class CDlgMain;
+class CStatusWindowLock;
+class CThreadPolling;
+
+class CVigiloApp : public winui::Application {
+public:
+    // The text after the program name.
+    explicit CVigiloApp(std::wstring a_strCommandLine);
+    ~CVigiloApp() override;
+
+    static CVigiloApp* Instance();
+
+    // Exit codes of a run that ends before a window opens.
+    static constexpr int kExitShownOther = 0;  // the printer's window was open already
+    static constexpr int kExitBadCommandLine = 2;
+    static constexpr int kExitNoWindow = 3;    // the main dialog could not be made
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+
+    bool PrivateMibAnswered() const { return m_bPrivateMib; }
+    const IStringTable& Strings() const { return m_strings; }
+    CThreadPolling* GetPolling() const { return m_pPolling.get(); }
+
+    // Filled in by the details dialog, read by the device dialogs.
+    std::wstring m_strProductName;
+    bool m_bEmulation = false;
+    std::int32_t m_nMarkerTech = 0;
+
+private:
+    // The message of a command-line error, in a box captioned with the
+    // program's name.
+    void ShowStartMessage(const std::wstring& a_strText) const;
+    // Whether the printer answers the maker's private MIB for its device.
+    static bool ProbePrivateMib();
+
+    std::wstring m_strCommandLine;
+    CResourceStringTable m_strings;
+    MIBHANDLE m_hGateway = 0;
+    bool m_bPrivateMib = false;
+    int m_nExitCode = 0;
+    std::unique_ptr<CStatusWindowLock> m_pLock;
+    std::unique_ptr<CDlgMain> m_pDlgMain;
+    std::unique_ptr<CThreadPolling> m_pPolling;
+};

@@ -1,0 +1,164 @@
+// Vigilo.exe as a person starts it, against the simulated printers: the
+// command line's messages (and the program ending after them), one status
+// window per printer and device index across real processes, the window's
+// controls as the window inspector reads them, and a clean end.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "StatusWindowLock.h"
+#include "UiDriver.h"
+#include "WinDump.h"
+#include "WinTestSupport.h"
+
+using namespace uidriver;
+using wintest::CRunningProgram;
+using wintest::Narrow;
+
+namespace {
+
+constexpr DWORD kWait = 20000;
+// The simulated laser printer.
+constexpr char kPrinter[] = "127.0.0.11";
+const std::wstring kPrinterArg = L"127.0.0.11";
+
+struct MessageCase {
+    const wchar_t* pszArguments;
+    const wchar_t* pszMessage;
+};
+
+// Each bad command line shows its message, captioned with the program's
+// name, and the program ends with no window once it is answered.
+TEST(VigiloProgram, ABadCommandLineIsToldAndEndsTheProgram)
+{
+    const MessageCase cases[] = {
+        {L"", L"Bad address.\r\n"},
+        {L"/H", L"Input hrDeviceIndex Number"},
+        {L"/ad", L"Input NetworkAddress"},
+        {L"127.0.0.11 /C", L"Input CommunityName"},
+        {L"/X 127.0.0.11", L"Unknown Option: /X"},
+        {L"\"not an address\" /h 2", L"Bad address.\r\nnot an address"},
+        // With the gateway library, which is let go again at the end.
+        {L"/G 192.168.1.300", L"Bad address.\r\n192.168.1.300"},
+        // The value of /AD is the next token, whatever it looks like.
+        {L"/AD /C", L"Bad address.\r\n/C"},
+    };
+    for (const MessageCase& c : cases) {
+        SCOPED_TRACE(Narrow(c.pszArguments));
+        CRunningProgram vigilo(L"Vigilo.exe", c.pszArguments);
+        ASSERT_TRUE(vigilo.Started());
+        HWND hBox = WaitForDialogOfThread(vigilo.ThreadId(), nullptr, kWait);
+        ASSERT_TRUE(hBox);
+        EXPECT_EQ(WindowText(hBox), L"Vigilo");
+        EXPECT_EQ(MessageBoxText(hBox), c.pszMessage);
+        ClickButton(hBox, IDOK);
+        EXPECT_EQ(vigilo.Wait(kWait), 2u);
+    }
+}
+
+// A started status window: its process and its main dialog.
+struct CStatusWindow {
+    explicit CStatusWindow(const std::wstring& a_strArguments) : program(L"Vigilo.exe", a_strArguments)
+    {
+        if (program.Started())
+            hDlg = WaitForDialogOfThread(program.ThreadId(), nullptr, kWait);
+    }
+    // Closes the window as its close box does; the program's exit code.
+    DWORD Close()
+    {
+        ::PostMessageW(hDlg, WM_CLOSE, 0, 0);
+        return program.Wait(kWait);
+    }
+    CRunningProgram program;
+    HWND hDlg = nullptr;
+};
+
+TEST(VigiloProgram, OneWindowPerPrinterAndDeviceIndex)
+{
+    // Lower-case options; the address is registered in its normal form.
+    CStatusWindow first(L"/h 1 /c vestry 127.000.000.011");
+    ASSERT_TRUE(first.hDlg);
+    EXPECT_EQ(WindowText(first.hDlg), L"Printer Details");
+    // Published once the window runs.
+    EXPECT_TRUE(WaitFor([&] { return CStatusWindowLock(kPrinter, 1).FindWindow() == first.hDlg; }, kWait));
+
+    // A second start for the same printer and index shows the first window,
+    // restored and in front, and ends.
+    ::ShowWindow(first.hDlg, SW_MINIMIZE);
+    ASSERT_TRUE(WaitFor([&] { return ::IsIconic(first.hDlg) != FALSE; }, kWait));
+    {
+        CRunningProgram second(L"Vigilo.exe", L"/C vestry /H 1 " + kPrinterArg);
+        EXPECT_EQ(second.Wait(kWait), 0u);
+    }
+    EXPECT_TRUE(WaitFor([&] { return !::IsIconic(first.hDlg) && ::IsWindowVisible(first.hDlg); }, kWait));
+    EXPECT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == first.hDlg; }, kWait));
+
+    // Another device index of the same printer is another window.
+    CStatusWindow other(L"/H 2 " + kPrinterArg);
+    ASSERT_TRUE(other.hDlg);
+    EXPECT_NE(other.hDlg, first.hDlg);
+    EXPECT_TRUE(WaitFor([&] { return CStatusWindowLock(kPrinter, 2).FindWindow() == other.hDlg; }, kWait));
+
+    EXPECT_EQ(other.Close(), 0u);
+    EXPECT_EQ(first.Close(), 0u);
+    EXPECT_EQ(CStatusWindowLock(kPrinter, 1).FindWindow(), nullptr);
+    EXPECT_EQ(CStatusWindowLock(kPrinter, 2).FindWindow(), nullptr);
+}
+
+TEST(VigiloProgram, AWindowWhoseProcessWasEndedIsNoLongerFound)
+{
+    HWND hGone = nullptr;
+    {
+        CStatusWindow crashed(L"/H 3 " + kPrinterArg);
+        ASSERT_TRUE(crashed.hDlg);
+        hGone = crashed.hDlg;
+        // Ended from outside, as a crash ends it: nothing is withdrawn.
+    }
+    EXPECT_TRUE(WaitFor([&] { return CStatusWindowLock(kPrinter, 3).FindWindow() == nullptr; }, kWait));
+    CStatusWindow again(L"/H 3 " + kPrinterArg);
+    ASSERT_TRUE(again.hDlg);
+    EXPECT_NE(again.hDlg, hGone);
+    EXPECT_EQ(again.Close(), 0u);
+}
+
+// The main dialog as the inspector reads it from another process: its
+// controls where the template puts them, the panel buttons hidden until the
+// printer lists its commands, the device buttons with their captions.
+TEST(VigiloProgram, TheMainWindowReadsAsLaidOut)
+{
+    CStatusWindow window(L"/G /H 1 " + kPrinterArg);
+    ASSERT_TRUE(window.hDlg);
+    const std::string dump = windump::DumpWindowTree(window.hDlg);
+    SCOPED_TRACE(dump);
+    const char* expected[] = {
+        "SysListView32 id=1054 \"\" visible enabled",
+        "dlu=(134,17 145x59)",
+        "columns: \"Error details\"",
+        "SysListView32 id=1000 \"\" visible enabled",
+        "dlu=(12,120 175x100)",
+        "columns: \"Item\" | \"Description\"",
+        "Button id=1001 \"\" hidden",
+        "Static id=1053 \"ON/OFF Line\"",
+        "Button id=1002 \"Eject\" hidden",
+        "Button id=1003 \"Clear Error\" hidden",
+        "Static id=1057 \"Paper Feed/Eject...\"",
+        "Static id=1057 \"Consumables...\"",
+        "Static id=1057 \"Network Settings...\"",
+        "Static id=1057 \"Printer Settings...\"",
+        "Static id=1009 \"#151\" visible",
+        "Static id=1008 \"#136\" visible",
+        "Button id=1043 \"Refresh\" visible enabled",
+        "dlu=(72,240 48x14)",
+        "Button id=1 \"Close\" visible enabled",
+        "Button id=57670 \"Help\" visible enabled",
+    };
+    for (const char* text : expected)
+        EXPECT_NE(dump.find(text), std::string::npos) << text;
+    EXPECT_TRUE(windump::SaveScreenshot(window.hDlg, L"vigilo_main.bmp"));
+    EXPECT_EQ(window.Close(), 0u);
+}
+
+} // namespace
