@@ -34,3 +34,20 @@ std::wstring WideFromUtf8(std::string_view a_str)
         return {};
     return text;
 }
+
+std::wstring WideFromPrinterText(std::string_view a_str)
+{
+    if (a_str.empty() || a_str.size() > 0x7FFFFFFF)
+        return {};
+    const int nBytes = static_cast<int>(a_str.size());
+    for (const UINT nCodePage : {static_cast<UINT>(CP_UTF8), 1252u}) {
+        const DWORD dwFlags = nCodePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+        const int nChars = ::MultiByteToWideChar(nCodePage, dwFlags, a_str.data(), nBytes, nullptr, 0);
+        if (nChars <= 0)
+            continue;
+        std::wstring text(static_cast<std::size_t>(nChars), L'\0');
+        if (::MultiByteToWideChar(nCodePage, dwFlags, a_str.data(), nBytes, text.data(), nChars) == nChars)
+            return text;
+    }
+    return {};
+}

@@ -19,3 +19,7 @@ public:
 // (bytes that are no UTF-8 become U+FFFD).
 std::string Utf8FromWide(const std::wstring& a_str);
 std::wstring WideFromUtf8(std::string_view a_str);
+// A text that came from a printer (or was composed with one): UTF-8 when it
+// is valid UTF-8, otherwise each byte read as Windows-1252, so that a
+// printer's Latin-1 name shows as written.
+std::wstring WideFromPrinterText(std::string_view a_str);

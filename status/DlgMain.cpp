@@ -3,10 +3,22 @@
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "Application.h"
+#include "DetailsModel.h"
 #include "ProductKeys.h"
+#include "ResourceStringTable.h"
+#include "ThreadMibAccess.h"
+#include "ThreadModaless.h"
+#include "ThreadPolling.h"
 #include "Trace.h"
+#include "ValueFormat.h"
+#include "VigiloApp.h"
+#include "VigiloMessages.h"
+#include "VigiloSettings.h"
+#include "accelerators.h"
 #include "art.h"
 #include "button_faces.h"
 #include "dlg_main.h"
@@ -19,25 +31,81 @@ constexpr UINT kAlertImages[] = {IDB_ALERT_BLANK,      IDB_ALERT_COVER_OPEN, IDB
                                  IDB_ALERT_NO_RIBBON};
 constexpr COLORREF kAlertKeyColour = RGB(0xFF, 0x00, 0xFF);
 
-constexpr UINT kAlertColumns[] = {1016};        // "Error details"
+constexpr UINT kAlertColumns[] = {1016};         // "Error details"
 constexpr UINT kDetailsColumns[] = {1010, 1011}; // "Item", "Description"
+// The details rows' labels, by row key.
+constexpr UINT kDetailsRows[details::rowCount] = {1000, 1001, 1003, 1004, 1005, 1006, 1007, 1008, 1009};
 
 constexpr UINT kIdsOnOffLineCaption = 1018; // "ON/OFF Line"
+constexpr UINT kIdsInformation = 1020;      // "Lumet for OpenView Information"
+constexpr UINT kIdsCommandFailed = 1104;    // "Unable to implement ORVAN printer settings. ..."
+
+// The panel commands' codes.
+constexpr std::int32_t kCodeOnLine = 3;
+constexpr std::int32_t kCodeOffLine = 4;
+constexpr std::int32_t kCodeEject = 5;
+constexpr std::int32_t kCodeClearError = 6;
+
+// Request steps.
+constexpr int kStepIdentity = 0;
+constexpr int kStepStorages = 1;
+constexpr int kStepInputs = 2;
+constexpr int kStepOutputs = 3;
+constexpr int kStepMemory = 5;
+constexpr int kStepHdd = 6;
+constexpr int kStepMarker = 7;
+constexpr int kStepPanel = 8;
+
+constexpr char kOidStorageDescr[] = "1.3.6.1.2.1.25.2.3.1.3";
+constexpr char kOidStorageSize[] = "1.3.6.1.2.1.25.2.3.1.5";
+constexpr char kOidCommandCode[] = "1.3.6.1.4.1.32473.1.2.2.21.1.1.2";
+constexpr char kOidCommandRun[] = "1.3.6.1.4.1.32473.1.2.2.21.1.1.3";
 
 struct DeviceButton {
     CBmpButton CDlgMain::*pButton;
     int nId;
+    int nSlot;
     UINT nIdIcon;
     UINT nIdMask;
     UINT nIdsCaption;
 };
 
 constexpr DeviceButton kDeviceButtons[] = {
-    {&CDlgMain::m_btnPaper, IDC_DEVICE_PAPER, IDB_BUTTON_PAPER, IDB_BUTTON_PAPER_MASK, 1201},
-    {&CDlgMain::m_btnConsumables, IDC_DEVICE_CONSUMABLES, IDB_BUTTON_CARTRIDGE, IDB_BUTTON_CARTRIDGE_MASK, 1200},
-    {&CDlgMain::m_btnNetwork, IDC_DEVICE_NETWORK, IDB_BUTTON_NETWORK, IDB_BUTTON_NETWORK_MASK, 1202},
-    {&CDlgMain::m_btnPrinter, IDC_DEVICE_PRINTER, IDB_BUTTON_PRINTER_TOOLS, IDB_BUTTON_PRINTER_TOOLS_MASK, 1203},
+    {&CDlgMain::m_btnPaper, IDC_DEVICE_PAPER, CDlgMain::slotPaper, IDB_BUTTON_PAPER, IDB_BUTTON_PAPER_MASK, 1201},
+    {&CDlgMain::m_btnConsumables, IDC_DEVICE_CONSUMABLES, CDlgMain::slotConsumables, IDB_BUTTON_CARTRIDGE,
+     IDB_BUTTON_CARTRIDGE_MASK, 1200},
+    {&CDlgMain::m_btnNetwork, IDC_DEVICE_NETWORK, CDlgMain::slotNetwork, IDB_BUTTON_NETWORK,
+     IDB_BUTTON_NETWORK_MASK, 1202},
+    {&CDlgMain::m_btnPrinter, IDC_DEVICE_PRINTER, CDlgMain::slotPrinter, IDB_BUTTON_PRINTER_TOOLS,
+     IDB_BUTTON_PRINTER_TOOLS_MASK, 1203},
 };
+
+const CResourceStringTable& Strings()
+{
+    static const CResourceStringTable s_strings;
+    return s_strings;
+}
+
+std::wstring ResourceText(UINT a_nId)
+{
+    return winui::LoadResString(a_nId);
+}
+
+std::string DeviceOid(const char* a_pszColumn, std::int32_t a_nDevice)
+{
+    return std::string(a_pszColumn) + "." + std::to_string(a_nDevice);
+}
+
+std::int32_t DeviceIndex()
+{
+    return GetVigiloSettings().nDeviceIndex;
+}
+
+// The device dialog that a slot opens, once it exists in this program.
+std::unique_ptr<winui::Dialog> MakeSubDialog(int /*a_nSlot*/)
+{
+    return nullptr;
+}
 
 void SetDialogIcon(HWND a_hWnd, UINT a_nIdIcon)
 {
@@ -58,6 +126,8 @@ CDlgMain::CDlgMain() : CDlgModaless(IDD_DLG_MAIN, nullptr, kPosStatusMain)
     SetHelpContext(22);
 }
 
+CDlgMain::~CDlgMain() = default;
+
 void CDlgMain::DoDataExchange(winui::DataExchange& a_dx)
 {
     a_dx.Control(IDC_ALERTS, m_lstAlerts);
@@ -67,6 +137,7 @@ void CDlgMain::DoDataExchange(winui::DataExchange& a_dx)
 BOOL CDlgMain::OnInitDialog()
 {
     CDlgModaless::OnInitDialog();
+    m_hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     SetDialogIcon(m_hWnd, IDI_VIGILO);
 
     if (!m_lstAlerts.SetImages(kAlertImages, static_cast<int>(std::size(kAlertImages)), kAlertKeyColour))
@@ -82,6 +153,7 @@ BOOL CDlgMain::OnInitDialog()
     m_bmpSignal.Reset();
 
     SetUpButtons();
+    Refresh();
     return TRUE;
 }
 
@@ -101,5 +173,423 @@ void CDlgMain::SetUpButtons()
         btn.SetFaceImage(button.nIdIcon);
         btn.SetFaceMask(button.nIdMask);
         btn.SetFaceCaption(button.nIdsCaption);
+        // A device dialog this program does not have yet is not offered.
+        if (!MakeSubDialog(button.nSlot))
+            btn.EnableWindow(false);
     }
+}
+
+// ---- Requests
+
+template <class Prepare>
+bool CDlgMain::StartRequest(int a_nStep, LPARAM a_lParam, Prepare a_prepare)
+{
+    if (m_apRequests[a_nStep])
+        return false;
+    auto pRequest = std::make_unique<CThreadMibAccess>(m_hWnd);
+    pRequest->m_nMessage = g_nMsgFinishMibAccess;
+    pRequest->m_wParam = static_cast<WPARAM>(a_nStep);
+    pRequest->m_lParam = a_lParam;
+    a_prepare(*pRequest);
+    CThreadMibAccess& request = *pRequest;
+    m_apRequests[a_nStep] = std::move(pRequest);
+    SetRunningCount(m_nRunning + 1);
+    if (!request.Start()) {
+        Trace("CDlgMain::StartRequest(), step %d does not start\n", a_nStep);
+        m_apRequests[a_nStep].reset();
+        SetRunningCount(m_nRunning - 1);
+        return false;
+    }
+    return true;
+}
+
+void CDlgMain::SetRunningCount(int a_nCount)
+{
+    m_nRunning = a_nCount < 0 ? 0 : a_nCount;
+    if (HWND hRefresh = GetDlgItem(IDC_REFRESH))
+        ::EnableWindow(hRefresh, m_nRunning == 0);
+    m_hCursor = ::LoadCursorW(nullptr, m_nRunning > 0 ? IDC_APPSTARTING : IDC_ARROW);
+    // The pointer changes at once where it rests over the window, not only
+    // at the next move.
+    POINT pt{};
+    if (::GetCursorPos(&pt)) {
+        HWND hUnder = ::WindowFromPoint(pt);
+        if (hUnder && (hUnder == m_hWnd || ::IsChild(m_hWnd, hUnder)))
+            ::SetCursor(m_hCursor);
+    }
+}
+
+void CDlgMain::Refresh()
+{
+    for (const auto& pRequest : m_apRequests)
+        if (pRequest)
+            return;
+    FocusDefaultButton();
+    SetRunningCount(0);
+    m_bmpPicture.SetBitmap(IDB_PRINTER_BLANK);
+    m_bmpSignal.Reset();
+
+    ::SendMessageW(m_lstDetails.GetSafeHwnd(), LVM_DELETEALLITEMS, 0, 0);
+    m_lstDetails.SetRows(kDetailsRows, details::rowCount);
+    for (int nId : {IDC_ONOFFLINE, IDC_EJECT, IDC_CLEAR_ERROR})
+        ::EnableWindow(GetDlgItem(nId), FALSE);
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_ERASE);
+    ApplyVisibility();
+
+    const std::int32_t d = DeviceIndex();
+    StartRequest(kStepMarker, 0, [&](CThreadMibAccess& a_req) {
+        a_req.SetLoad({DeviceOid("1.3.6.1.2.1.43.5.1.1.8", d)});
+    });
+    StartRequest(kStepIdentity, 0, [&](CThreadMibAccess& a_req) {
+        a_req.SetLoad({DeviceOid("1.3.6.1.2.1.25.3.2.1.4", d), DeviceOid("1.3.6.1.2.1.25.3.2.1.3", d),
+                       DeviceOid("1.3.6.1.2.1.43.5.1.1.4", d), "1.3.6.1.4.1.32473.1.1.3.1.1.5.0",
+                       "1.3.6.1.4.1.32473.1.1.3.1.1.22.0", "1.3.6.1.4.1.32473.1.1.3.1.4.4.0"},
+                      {details::kTagDeviceId, details::rowProductName, details::rowAdministrator,
+                       details::rowMacAddress, details::rowIpAddress, details::rowIpxName});
+    });
+    StartRequest(kStepStorages, 0, [&](CThreadMibAccess& a_req) { a_req.SetLoadEntry(kOidStorageDescr); });
+    StartRequest(kStepInputs, 0,
+                 [&](CThreadMibAccess& a_req) { a_req.SetLoadEntry(DeviceOid("1.3.6.1.2.1.43.8.2.1.13", d)); });
+    StartRequest(kStepOutputs, 0,
+                 [&](CThreadMibAccess& a_req) { a_req.SetLoadEntry(DeviceOid("1.3.6.1.2.1.43.9.2.1.7", d)); });
+
+    const CVigiloApp* app = CVigiloApp::Instance();
+    if (GetVigiloSettings().nAccessMode != accessGateway && !(app && app->m_bEmulation)) {
+        m_commands.clear();
+        for (int nId : {IDC_ONOFFLINE, IDC_EJECT, IDC_CLEAR_ERROR})
+            ::EnableWindow(GetDlgItem(nId), FALSE);
+        StartRequest(kStepPanel, 0,
+                     [&](CThreadMibAccess& a_req) { a_req.SetLoadEntry(DeviceOid(kOidCommandCode, d)); });
+    }
+    if (CThreadPolling* pPolling = app ? app->GetPolling() : nullptr)
+        pPolling->WakeUp();
+}
+
+void CDlgMain::ApplyVisibility()
+{
+    const CVigiloApp* app = CVigiloApp::Instance();
+    const bool bEmulation = app && app->m_bEmulation;
+    const bool bPrivateMib = app && app->PrivateMibAnswered();
+    if (GetVigiloSettings().nAccessMode == accessGateway) {
+        for (std::int32_t nKey : {details::rowMacAddress, details::rowIpAddress, details::rowIpxName})
+            m_lstDetails.DeleteByKey(nKey);
+        m_lstDetails.AutoSize();
+        ::ShowWindow(GetDlgItem(IDC_DEVICE_NETWORK), SW_HIDE);
+        ::ShowWindow(GetDlgItem(IDC_DEVICE_PRINTER), SW_HIDE);
+    } else if (!bEmulation && bPrivateMib) {
+        ::ShowWindow(GetDlgItem(IDC_DEVICE_NETWORK), SW_SHOW);
+        ::ShowWindow(GetDlgItem(IDC_DEVICE_PRINTER), SW_SHOW);
+    } else {
+        ::ShowWindow(GetDlgItem(IDC_DEVICE_PRINTER), SW_HIDE);
+    }
+}
+
+void CDlgMain::EnablePanelButtons(bool a_bEnable)
+{
+    struct Panel {
+        int nId;
+        std::int32_t nCodeA;
+        std::int32_t nCodeB;
+    };
+    static constexpr Panel kPanel[] = {
+        {IDC_ONOFFLINE, kCodeOnLine, kCodeOffLine},
+        {IDC_EJECT, kCodeEject, kCodeEject},
+        {IDC_CLEAR_ERROR, kCodeClearError, kCodeClearError},
+    };
+    for (const Panel& panel : kPanel) {
+        HWND hButton = GetDlgItem(panel.nId);
+        const bool bOn = a_bEnable && m_commands.count(panel.nCodeA) && m_commands.count(panel.nCodeB);
+        if (bOn && !::IsWindowVisible(hButton))
+            ::ShowWindow(hButton, SW_SHOW);
+        ::EnableWindow(hButton, bOn);
+    }
+}
+
+void CDlgMain::SendPanelCommand(std::int32_t a_nCode)
+{
+    const auto it = m_commands.find(a_nCode);
+    if (it == m_commands.end())
+        return;
+    CObjectId oid(DeviceOid(kOidCommandRun, DeviceIndex()));
+    oid.Append(static_cast<std::uint32_t>(it->second));
+    const bool bStarted = StartRequest(kStepPanel, 1, [&](CThreadMibAccess& a_req) {
+        CMibValue value(oid);
+        value.SetInteger(1);
+        a_req.m_request.Values().push_back(std::move(value));
+        a_req.m_nAccess = CThreadMibAccess::accessStore;
+    });
+    if (bStarted)
+        for (int nId : {IDC_ONOFFLINE, IDC_EJECT, IDC_CLEAR_ERROR})
+            ::EnableWindow(GetDlgItem(nId), FALSE);
+}
+
+// ---- Answers
+
+void CDlgMain::OnFinishMibAccess(WPARAM a_wParam, LPARAM a_lParam)
+{
+    const int nStep = a_wParam > static_cast<WPARAM>(kStepPanel) ? kStepPanel : static_cast<int>(a_wParam);
+    std::unique_ptr<CThreadMibAccess> pRequest = std::move(m_apRequests[nStep]);
+    if (!pRequest) {
+        SetRunningCount(m_nRunning - 1);
+        return;
+    }
+    switch (nStep) {
+    case kStepIdentity: OnFirstStep(*pRequest); break;
+    case kStepStorages: OnStorages(*pRequest); break;
+    case kStepInputs:
+    case kStepOutputs: OnDeviceNames(nStep, *pRequest); break;
+    case kStepMemory:
+    case kStepHdd: OnStorageSize(nStep, *pRequest); break;
+    case kStepMarker: OnMarker(a_lParam, *pRequest); break;
+    case kStepPanel: OnPanelCommands(a_lParam, *pRequest); break;
+    default: break;
+    }
+    pRequest->WaitExit();
+    pRequest.reset();
+    SetRunningCount(m_nRunning - 1);
+    m_lstDetails.AutoSize();
+}
+
+void CDlgMain::OnFirstStep(const CThreadMibAccess& a_request)
+{
+    CVigiloApp* app = CVigiloApp::Instance();
+    for (const CMibValue& value : a_request.m_request.Values()) {
+        const std::int32_t nTag = value.GetTag();
+        if (nTag == details::kTagDeviceId) {
+            if (details::IsEmulating(value) && app) {
+                app->m_bEmulation = true;
+                ApplyVisibility();
+            }
+            continue;
+        }
+        const std::wstring strText = WideFromPrinterText(details::FirstStepText(nTag, value, Strings()));
+        m_lstDetails.SetTextByKey(nTag, 1, strText);
+        if (nTag == details::rowProductName && app)
+            app->m_strProductName = strText;
+    }
+}
+
+void CDlgMain::OnStorages(const CThreadMibAccess& a_request)
+{
+    const CMibValueList& rows = a_request.m_request.Values();
+    const struct {
+        int nStep;
+        const char* pszDescription;
+    } kSizes[] = {{kStepMemory, "Printer RAM"}, {kStepHdd, "Printer HDD"}};
+    for (const auto& size : kSizes) {
+        std::vector<std::string> oids;
+        for (std::uint32_t nIndex : details::StorageIndexes(rows, size.pszDescription))
+            oids.push_back(std::string(kOidStorageSize) + "." + std::to_string(nIndex));
+        // Also with no such storage: the step then removes its row.
+        StartRequest(size.nStep, 0, [&](CThreadMibAccess& a_req) { a_req.SetLoad(oids); });
+    }
+}
+
+void CDlgMain::OnStorageSize(int a_nStep, const CThreadMibAccess& a_request)
+{
+    const std::int32_t nRow = a_nStep == kStepMemory ? details::rowMemory : details::rowHdd;
+    const CMibValueList& values = a_request.m_request.Values();
+    if (values.empty()) {
+        m_lstDetails.DeleteByKey(nRow);
+        return;
+    }
+    std::int32_t nSize = 0;
+    if (values.front().GetInteger(nSize))
+        m_lstDetails.SetTextByKey(nRow, 1, WideFromPrinterText(FormatMemorySize(nSize, Strings())));
+}
+
+void CDlgMain::OnDeviceNames(int a_nStep, const CThreadMibAccess& a_request)
+{
+    const std::int32_t nRow = a_nStep == kStepInputs ? details::rowFeed : details::rowEject;
+    const std::string strNames = details::JoinTexts(a_request.m_request.Values());
+    if (strNames.empty())
+        m_lstDetails.DeleteByKey(nRow);
+    else
+        m_lstDetails.SetTextByKey(nRow, 1, WideFromPrinterText(strNames));
+}
+
+void CDlgMain::OnMarker(LPARAM a_lParam, const CThreadMibAccess& a_request)
+{
+    const CMibValueList& values = a_request.m_request.Values();
+    std::int32_t nValue = 0;
+    const bool bInteger = !values.empty() && values.front().GetInteger(nValue);
+    if (a_lParam == 0) {
+        if (bInteger)
+            m_nDefaultMarker = nValue;
+        CObjectId oid(DeviceOid("1.3.6.1.2.1.43.10.2.1.2", DeviceIndex()));
+        oid.Append(static_cast<std::uint32_t>(m_nDefaultMarker));
+        StartRequest(kStepMarker, 1, [&](CThreadMibAccess& a_req) { a_req.SetLoad({oid.Format()}); });
+    } else if (bInteger) {
+        if (CVigiloApp* app = CVigiloApp::Instance())
+            app->m_nMarkerTech = nValue;
+        m_bmpPicture.SetBitmap(details::PictureForMarkTech(nValue));
+        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    }
+}
+
+void CDlgMain::OnPanelCommands(LPARAM a_lParam, const CThreadMibAccess& a_request)
+{
+    if (a_lParam == 0) {
+        for (const auto& [nCode, nRow] : details::CommandMap(a_request.m_request.Values()))
+            m_commands[nCode] = nRow;
+    } else {
+        const CMibValueList& values = a_request.m_request.Values();
+        if (values.empty() || values.front().IsUnavailable()) {
+            ::MessageBoxW(m_hWnd, ResourceText(kIdsCommandFailed).c_str(), ResourceText(kIdsInformation).c_str(),
+                          MB_OK | MB_ICONSTOP);
+        } else if (const CVigiloApp* app = CVigiloApp::Instance(); app && app->GetPolling()) {
+            // Show what the command changed without waiting for the interval.
+            app->GetPolling()->WakeUp();
+        }
+    }
+    EnablePanelButtons(true);
+}
+
+void CDlgMain::OnFindAlert()
+{
+    const CVigiloApp* app = CVigiloApp::Instance();
+    CThreadPolling* pPolling = app ? app->GetPolling() : nullptr;
+    if (!pPolling)
+        return;
+    const CAlertTable& alerts = pPolling->Alerts();
+    m_bPrinterReady = alerts.IsReady();
+    m_btnOnOffLine.SetFaceImage(m_bPrinterReady ? IDB_LAMP_GREEN : IDB_LAMP_DARK);
+    switch (alerts.GetOverallState()) {
+    case 0:
+    case 1: m_bmpSignal.SetGreen(); break;
+    case 2: m_bmpSignal.SetYellow(); break;
+    case 3: m_bmpSignal.SetRed(); break;
+    case 4: m_bmpSignal.SetTools(); break;
+    case 5: m_bmpSignal.SetCable(); break;
+    default: break;
+    }
+
+    ::SendMessageW(m_lstAlerts.GetSafeHwnd(), LVM_DELETEALLITEMS, 0, 0);
+    for (std::uint32_t dwIndex : alerts.GetDisplayOrder()) {
+        std::int32_t nIcon = 0;
+        std::string strDescription;
+        std::string strMessage;
+        if (!alerts.GetAlertDisplay(dwIndex, nIcon, strDescription, strMessage))
+            continue;
+        const std::wstring strText = WideFromPrinterText(strMessage);
+        const std::int32_t nKey = static_cast<std::int32_t>(dwIndex);
+        if (m_lstAlerts.FindKey(nKey) < 0) {
+            const int nRows = static_cast<int>(::SendMessageW(m_lstAlerts.GetSafeHwnd(), LVM_GETITEMCOUNT, 0, 0));
+            const int nAt = dwIndex > static_cast<std::uint32_t>(nRows) ? nRows : static_cast<int>(dwIndex);
+            m_lstAlerts.InsertRow(nAt, strText, details::AlertImageIndex(nIcon), nKey);
+        } else {
+            m_lstAlerts.SetTextByKey(nKey, 0, strText);
+        }
+    }
+    m_lstAlerts.AutoSize();
+    pPolling->SetReceiveData();
+}
+
+// ---- Device dialogs
+
+void CDlgMain::OpenSubDialog(int a_nSlot)
+{
+    if (CThreadDlg* pThread = m_apSubDialogs[a_nSlot].get()) {
+        winui::Dialog* pDlg = pThread->GetDialog();
+        if (HWND hDlg = pDlg ? pDlg->GetSafeHwnd() : nullptr) {
+            ::ShowWindow(hDlg, SW_RESTORE);
+            ::SetForegroundWindow(hDlg);
+        }
+        return;
+    }
+    std::unique_ptr<winui::Dialog> pDlg = MakeSubDialog(a_nSlot);
+    if (!pDlg)
+        return;
+    auto pThread = std::make_unique<CThreadDlg>(std::move(pDlg));
+    if (!pThread->CreateThread()) {
+        Trace("CDlgMain::OpenSubDialog(), slot %d does not start\n", a_nSlot);
+        return;
+    }
+    m_apSubDialogs[a_nSlot] = std::move(pThread);
+}
+
+void CDlgMain::OnCloseDlg(WPARAM a_wParam)
+{
+    const int nSlot = a_wParam > static_cast<WPARAM>(slotPrinter) ? slotPrinter : static_cast<int>(a_wParam);
+    if (std::unique_ptr<CThreadDlg> pThread = std::move(m_apSubDialogs[nSlot]))
+        pThread->WaitExit(INFINITE);
+}
+
+// ---- Messages
+
+bool CDlgMain::OnCommand(UINT a_nId, UINT a_nCode, HWND a_hCtl)
+{
+    if (a_nCode == BN_CLICKED || a_nCode == 1) {
+        switch (a_nId) {
+        case IDC_REFRESH:
+            // F5 comes also while the button is disabled.
+            if (::IsWindowEnabled(GetDlgItem(IDC_REFRESH)))
+                Refresh();
+            return true;
+        case IDC_ONOFFLINE: SendPanelCommand(m_bPrinterReady ? kCodeOffLine : kCodeOnLine); return true;
+        case IDC_EJECT: SendPanelCommand(kCodeEject); return true;
+        case IDC_CLEAR_ERROR: SendPanelCommand(kCodeClearError); return true;
+        default: break;
+        }
+        for (const DeviceButton& button : kDeviceButtons) {
+            if (static_cast<int>(a_nId) == button.nId) {
+                OpenSubDialog(button.nSlot);
+                return true;
+            }
+        }
+    }
+    return CDlgModaless::OnCommand(a_nId, a_nCode, a_hCtl);
+}
+
+bool CDlgMain::OnRegisteredMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam)
+{
+    if (a_msg == g_nMsgFinishMibAccess) {
+        OnFinishMibAccess(a_wParam, a_lParam);
+        return true;
+    }
+    if (a_msg == g_nMsgFindAlert) {
+        OnFindAlert();
+        return true;
+    }
+    if (a_msg == g_nMsgCloseDlg) {
+        OnCloseDlg(a_wParam);
+        return true;
+    }
+    return false;
+}
+
+bool CDlgMain::OnMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam, LRESULT& a_result)
+{
+    if (a_msg == WM_SETCURSOR && m_hCursor) {
+        ::SetCursor(m_hCursor);
+        a_result = TRUE;
+        return true;
+    }
+    return CDlgModaless::OnMessage(a_msg, a_wParam, a_lParam, a_result);
+}
+
+bool CDlgMain::OnClose()
+{
+    const HCURSOR hOld = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+    // Each device dialog closes in its own thread; none of them waits for
+    // this thread, so waiting for them here cannot block.
+    std::vector<std::unique_ptr<CThreadDlg>> closing;
+    for (auto& pSlot : m_apSubDialogs) {
+        if (std::unique_ptr<CThreadDlg> pThread = std::move(pSlot)) {
+            winui::Dialog* pDlg = pThread->GetDialog();
+            if (HWND hDlg = pDlg ? pDlg->GetSafeHwnd() : nullptr)
+                ::SendMessageW(hDlg, WM_CLOSE, 0, 0);
+            closing.push_back(std::move(pThread));
+        }
+    }
+    for (auto& pThread : closing)
+        pThread->WaitExit(INFINITE);
+    for (auto& pSlot : m_apRequests) {
+        if (std::unique_ptr<CThreadMibAccess> pRequest = std::move(pSlot))
+            pRequest->WaitExit();
+    }
+    m_nRunning = 0;
+    CDlgModaless::OnClose();
+    ::SetCursor(hOld);
+    return true;
 }

@@ -2,17 +2,35 @@
 // alerts and details, its panel buttons and the buttons that open the
 // device dialogs. The application makes it once; closing it ends the
 // program.
+//
+// Everything it reads from the printer runs in request threads, one slot
+// per step; the answers come back as "ORVAN:FinishMibAccess" with the step
+// in wParam and its variant in lParam. The alerts come from the polling
+// thread with "ORVAN:FindAlert".
 #pragma once
 
 #include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
 
 #include "BmpControls.h"
 #include "DlgModaless.h"
 #include "ListCtrlEx.h"
 
+class CThreadDlg;
+class CThreadMibAccess;
+
 class CDlgMain : public CDlgModaless {
 public:
+    // The device dialogs' slots, in the order of "ORVAN:CloseDlg"'s wParam.
+    enum SubDialog : int { slotConsumables = 0, slotNetwork = 1, slotPaper = 2, slotPrinter = 3, slotCount = 4 };
+    // The request steps (4 is not used).
+    static constexpr int kStepCount = 9;
+
     CDlgMain();
+    ~CDlgMain() override;
 
     CBmpButton m_btnPrinter;
     CBmpButton m_btnNetwork;
@@ -24,10 +42,46 @@ public:
     CBmpPicture m_bmpPicture;
     CListCtrlEx m_lstDetails;
 
+    // The requests that run now (tests and traces).
+    int GetRunningCount() const { return m_nRunning; }
+
 protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(winui::DataExchange& a_dx) override;
+    bool OnCommand(UINT a_nId, UINT a_nCode, HWND a_hCtl) override;
+    bool OnRegisteredMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam) override;
+    bool OnMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam, LRESULT& a_result) override;
+    bool OnClose() override;
 
 private:
     void SetUpButtons();
+    void Refresh();
+    void ApplyVisibility();
+    void EnablePanelButtons(bool a_bEnable);
+    void SendPanelCommand(std::int32_t a_nCode);
+    void OpenSubDialog(int a_nSlot);
+
+    // Starts a request of step a_nStep (variant a_lParam) prepared by
+    // a_prepare; nothing when the step's slot is taken.
+    template <class Prepare>
+    bool StartRequest(int a_nStep, LPARAM a_lParam, Prepare a_prepare);
+    void SetRunningCount(int a_nCount);
+
+    void OnFinishMibAccess(WPARAM a_wParam, LPARAM a_lParam);
+    void OnFirstStep(const CThreadMibAccess& a_request);
+    void OnStorages(const CThreadMibAccess& a_request);
+    void OnStorageSize(int a_nStep, const CThreadMibAccess& a_request);
+    void OnDeviceNames(int a_nStep, const CThreadMibAccess& a_request);
+    void OnMarker(LPARAM a_lParam, const CThreadMibAccess& a_request);
+    void OnPanelCommands(LPARAM a_lParam, const CThreadMibAccess& a_request);
+    void OnFindAlert();
+    void OnCloseDlg(WPARAM a_wParam);
+
+    std::unique_ptr<CThreadDlg> m_apSubDialogs[slotCount];
+    std::unique_ptr<CThreadMibAccess> m_apRequests[kStepCount];
+    std::int32_t m_nDefaultMarker = 0;
+    std::map<std::int32_t, std::int32_t> m_commands;
+    bool m_bPrinterReady = true;
+    HCURSOR m_hCursor = nullptr;
+    int m_nRunning = 0;
 };

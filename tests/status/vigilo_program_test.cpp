@@ -12,15 +12,17 @@
 #include "StatusWindowLock.h"
 #include "UiDriver.h"
 #include "WinDump.h"
+#include "VigiloWindow.h"
 #include "WinTestSupport.h"
 
 using namespace uidriver;
 using wintest::CRunningProgram;
 using wintest::Narrow;
+using vigilotest::CStatusWindow;
 
 namespace {
 
-constexpr DWORD kWait = 20000;
+using vigilotest::kWait;
 // The simulated laser printer.
 constexpr char kPrinter[] = "127.0.0.11";
 const std::wstring kPrinterArg = L"127.0.0.11";
@@ -59,48 +61,31 @@ TEST(VigiloProgram, ABadCommandLineIsToldAndEndsTheProgram)
     }
 }
 
-// A started status window: its process and its main dialog.
-struct CStatusWindow {
-    explicit CStatusWindow(const std::wstring& a_strArguments) : program(L"Vigilo.exe", a_strArguments)
-    {
-        if (program.Started())
-            hDlg = WaitForDialogOfThread(program.ThreadId(), nullptr, kWait);
-    }
-    // Closes the window as its close box does; the program's exit code.
-    DWORD Close()
-    {
-        ::PostMessageW(hDlg, WM_CLOSE, 0, 0);
-        return program.Wait(kWait);
-    }
-    CRunningProgram program;
-    HWND hDlg = nullptr;
-};
-
 TEST(VigiloProgram, OneWindowPerPrinterAndDeviceIndex)
 {
     // Lower-case options; the address is registered in its normal form.
     CStatusWindow first(L"/h 1 /c vestry 127.000.000.011");
-    ASSERT_TRUE(first.hDlg);
-    EXPECT_EQ(WindowText(first.hDlg), L"Printer Details");
+    ASSERT_TRUE(first.Dlg());
+    EXPECT_EQ(WindowText(first.Dlg()), L"Printer Details");
     // Published once the window runs.
-    EXPECT_TRUE(WaitFor([&] { return CStatusWindowLock(kPrinter, 1).FindWindow() == first.hDlg; }, kWait));
+    EXPECT_TRUE(WaitFor([&] { return CStatusWindowLock(kPrinter, 1).FindWindow() == first.Dlg(); }, kWait));
 
     // A second start for the same printer and index shows the first window,
     // restored and in front, and ends.
-    ::ShowWindow(first.hDlg, SW_MINIMIZE);
-    ASSERT_TRUE(WaitFor([&] { return ::IsIconic(first.hDlg) != FALSE; }, kWait));
+    ::ShowWindow(first.Dlg(), SW_MINIMIZE);
+    ASSERT_TRUE(WaitFor([&] { return ::IsIconic(first.Dlg()) != FALSE; }, kWait));
     {
         CRunningProgram second(L"Vigilo.exe", L"/C vestry /H 1 " + kPrinterArg);
         EXPECT_EQ(second.Wait(kWait), 0u);
     }
-    EXPECT_TRUE(WaitFor([&] { return !::IsIconic(first.hDlg) && ::IsWindowVisible(first.hDlg); }, kWait));
-    EXPECT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == first.hDlg; }, kWait));
+    EXPECT_TRUE(WaitFor([&] { return !::IsIconic(first.Dlg()) && ::IsWindowVisible(first.Dlg()); }, kWait));
+    EXPECT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == first.Dlg(); }, kWait));
 
     // Another device index of the same printer is another window.
     CStatusWindow other(L"/H 2 " + kPrinterArg);
-    ASSERT_TRUE(other.hDlg);
-    EXPECT_NE(other.hDlg, first.hDlg);
-    EXPECT_TRUE(WaitFor([&] { return CStatusWindowLock(kPrinter, 2).FindWindow() == other.hDlg; }, kWait));
+    ASSERT_TRUE(other.Dlg());
+    EXPECT_NE(other.Dlg(), first.Dlg());
+    EXPECT_TRUE(WaitFor([&] { return CStatusWindowLock(kPrinter, 2).FindWindow() == other.Dlg(); }, kWait));
 
     EXPECT_EQ(other.Close(), 0u);
     EXPECT_EQ(first.Close(), 0u);
@@ -113,14 +98,14 @@ TEST(VigiloProgram, AWindowWhoseProcessWasEndedIsNoLongerFound)
     HWND hGone = nullptr;
     {
         CStatusWindow crashed(L"/H 3 " + kPrinterArg);
-        ASSERT_TRUE(crashed.hDlg);
-        hGone = crashed.hDlg;
+        ASSERT_TRUE(crashed.Dlg());
+        hGone = crashed.Dlg();
         // Ended from outside, as a crash ends it: nothing is withdrawn.
     }
     EXPECT_TRUE(WaitFor([&] { return CStatusWindowLock(kPrinter, 3).FindWindow() == nullptr; }, kWait));
     CStatusWindow again(L"/H 3 " + kPrinterArg);
-    ASSERT_TRUE(again.hDlg);
-    EXPECT_NE(again.hDlg, hGone);
+    ASSERT_TRUE(again.Dlg());
+    EXPECT_NE(again.Dlg(), hGone);
     EXPECT_EQ(again.Close(), 0u);
 }
 
@@ -130,8 +115,8 @@ TEST(VigiloProgram, AWindowWhoseProcessWasEndedIsNoLongerFound)
 TEST(VigiloProgram, TheMainWindowReadsAsLaidOut)
 {
     CStatusWindow window(L"/G /H 1 " + kPrinterArg);
-    ASSERT_TRUE(window.hDlg);
-    const std::string dump = windump::DumpWindowTree(window.hDlg);
+    ASSERT_TRUE(window.Dlg());
+    const std::string dump = windump::DumpWindowTree(window.Dlg());
     SCOPED_TRACE(dump);
     const char* expected[] = {
         "SysListView32 id=1054 \"\" visible enabled",
@@ -157,7 +142,7 @@ TEST(VigiloProgram, TheMainWindowReadsAsLaidOut)
     };
     for (const char* text : expected)
         EXPECT_NE(dump.find(text), std::string::npos) << text;
-    EXPECT_TRUE(windump::SaveScreenshot(window.hDlg, L"vigilo_main.bmp"));
+    EXPECT_TRUE(windump::SaveScreenshot(window.Dlg(), L"vigilo_main.bmp"));
     EXPECT_EQ(window.Close(), 0u);
 }
 

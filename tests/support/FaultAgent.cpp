@@ -1,5 +1,7 @@
 #include "FaultAgent.h"
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -112,6 +114,14 @@ Bytes Message(std::int32_t a_requestId, const std::vector<Var>& a_vars, int a_er
 void MiniMib::Add(const Var& a_var, bool a_bWritable)
 {
     m_values[a_var.oid] = {a_var, a_bWritable};
+}
+
+void MiniMib::RemoveSubtree(const Oid& a_prefix)
+{
+    auto it = m_values.lower_bound(a_prefix);
+    while (it != m_values.end() && it->first.size() >= a_prefix.size() &&
+           std::equal(a_prefix.begin(), a_prefix.end(), it->first.begin()))
+        it = m_values.erase(it);
 }
 
 const Var* MiniMib::Find(const Oid& a_oid) const

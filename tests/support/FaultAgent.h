@@ -67,6 +67,8 @@ struct Datagram {
 class MiniMib {
 public:
     void Add(const Var& a_var, bool a_bWritable = false);
+    // Removes a_prefix and everything below it.
+    void RemoveSubtree(const Oid& a_prefix);
     Bytes Answer(const Request& a_request);
     const Var* Find(const Oid& a_oid) const;
 

@@ -34,6 +34,11 @@ std::wstring WindowText(HWND a_hWnd);
 // Window size in pixels.
 SIZE WindowSize(HWND a_hWnd);
 
+// Whether the screen shows the bitmap file a_strBmpFile stretched over the
+// client area of a_hWnd (as the status window's bitmap controls draw),
+// pixel for pixel. The window must not be covered.
+bool ShowsBitmap(HWND a_hWnd, const std::wstring& a_strBmpFile);
+
 // Writes the screen area of a window as a 24-bit BMP file. False on failure.
 bool SaveWindowBitmap(HWND a_hWnd, const std::wstring& a_strPath);
 

@@ -105,12 +105,13 @@ private:
 
 constexpr int kTextChars = 512;
 
-// One list-view item's text (and item data) through the target's memory.
+// One list-view item's text (and item data and image) through the target's
+// memory.
 bool ListViewItem(HWND a_hList, CRemoteBuffer& a_buf, int a_nRow, int a_nColumn, std::wstring& a_strText,
-                  LPARAM* a_plParam)
+                  LPARAM* a_plParam, int* a_pnImage)
 {
     LVITEMW item{};
-    item.mask = LVIF_TEXT | (a_plParam ? LVIF_PARAM : 0);
+    item.mask = LVIF_TEXT | (a_plParam ? LVIF_PARAM : 0) | (a_pnImage ? LVIF_IMAGE : 0);
     item.iItem = a_nRow;
     item.iSubItem = a_nColumn;
     item.pszText = reinterpret_cast<LPWSTR>(a_buf.Address() + sizeof(LVITEMW));
@@ -125,46 +126,28 @@ bool ListViewItem(HWND a_hList, CRemoteBuffer& a_buf, int a_nRow, int a_nColumn,
     a_strText = text;
     if (a_plParam)
         *a_plParam = item.lParam;
+    if (a_pnImage)
+        *a_pnImage = item.iImage;
     return true;
 }
 
 void DumpListView(HWND a_hList, const std::string& a_indent, std::string& a_out)
 {
-    CRemoteBuffer buf(a_hList, sizeof(LVITEMW) + kTextChars * sizeof(wchar_t) + sizeof(LVCOLUMNW));
-    if (!buf.IsValid()) {
+    const CListViewContent content = ReadListView(a_hList);
+    if (!content.bReadable) {
         a_out += a_indent + "  (list view not readable)\n";
         return;
     }
-    HWND hHeader = reinterpret_cast<HWND>(::SendMessageW(a_hList, LVM_GETHEADER, 0, 0));
-    const int nColumns = hHeader ? static_cast<int>(::SendMessageW(hHeader, HDM_GETITEMCOUNT, 0, 0)) : 0;
     std::string columns = a_indent + "  columns:";
-    for (int c = 0; c < nColumns; ++c) {
-        LVCOLUMNW col{};
-        col.mask = LVCF_TEXT;
-        col.pszText = reinterpret_cast<LPWSTR>(buf.Address() + sizeof(LVITEMW));
-        col.cchTextMax = kTextChars;
-        wchar_t text[kTextChars] = {};
-        if (buf.Write(0, &col, sizeof col) &&
-            ::SendMessageW(a_hList, LVM_GETCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(buf.Address())) &&
-            buf.Read(sizeof(LVITEMW), text, sizeof text)) {
-            text[kTextChars - 1] = 0;
-            columns += (c ? " | " : " ") + Quote(text);
-        }
-    }
+    for (std::size_t c = 0; c < content.columns.size(); ++c)
+        columns += (c ? " | " : " ") + Quote(content.columns[c]);
     a_out += columns + "\n";
-    const int nRows = static_cast<int>(::SendMessageW(a_hList, LVM_GETITEMCOUNT, 0, 0));
-    const int nSelected = static_cast<int>(::SendMessageW(a_hList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-    for (int r = 0; r < nRows; ++r) {
-        std::string line = a_indent + Format("  row %d", r);
-        for (int c = 0; c < (nColumns ? nColumns : 1); ++c) {
-            std::wstring text;
-            LPARAM lParam = 0;
-            if (!ListViewItem(a_hList, buf, r, c, text, c == 0 ? &lParam : nullptr))
-                continue;
-            if (c == 0)
-                line += Format(" [data=%lld]%s:", static_cast<long long>(lParam), r == nSelected ? " selected" : "");
-            line += (c ? " | " : " ") + Quote(text);
-        }
+    for (std::size_t r = 0; r < content.rows.size(); ++r) {
+        const CListViewRow& row = content.rows[r];
+        std::string line = a_indent + Format("  row %zu [data=%lld]%s:", r, static_cast<long long>(row.lParam),
+                                             row.bSelected ? " selected" : "");
+        for (std::size_t c = 0; c < row.texts.size(); ++c)
+            line += (c ? " | " : " ") + Quote(row.texts[c]);
         a_out += line + "\n";
     }
 }
@@ -296,6 +279,45 @@ std::string Narrow(const std::wstring& a_str)
         ::WideCharToMultiByte(CP_UTF8, 0, a_str.data(), static_cast<int>(a_str.size()), out.data(), n, nullptr,
                               nullptr);
     return out;
+}
+
+CListViewContent ReadListView(HWND a_hList)
+{
+    CListViewContent content;
+    CRemoteBuffer buf(a_hList, sizeof(LVITEMW) + kTextChars * sizeof(wchar_t) + sizeof(LVCOLUMNW));
+    if (!buf.IsValid())
+        return content;
+    content.bReadable = true;
+    HWND hHeader = reinterpret_cast<HWND>(::SendMessageW(a_hList, LVM_GETHEADER, 0, 0));
+    const int nColumns = hHeader ? static_cast<int>(::SendMessageW(hHeader, HDM_GETITEMCOUNT, 0, 0)) : 0;
+    for (int c = 0; c < nColumns; ++c) {
+        LVCOLUMNW col{};
+        col.mask = LVCF_TEXT;
+        col.pszText = reinterpret_cast<LPWSTR>(buf.Address() + sizeof(LVITEMW));
+        col.cchTextMax = kTextChars;
+        wchar_t text[kTextChars] = {};
+        if (buf.Write(0, &col, sizeof col) &&
+            ::SendMessageW(a_hList, LVM_GETCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(buf.Address())) &&
+            buf.Read(sizeof(LVITEMW), text, sizeof text)) {
+            text[kTextChars - 1] = 0;
+            content.columns.emplace_back(text);
+        } else {
+            content.columns.emplace_back();
+        }
+    }
+    const int nRows = static_cast<int>(::SendMessageW(a_hList, LVM_GETITEMCOUNT, 0, 0));
+    const int nSelected = static_cast<int>(::SendMessageW(a_hList, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    for (int r = 0; r < nRows; ++r) {
+        CListViewRow row;
+        row.bSelected = r == nSelected;
+        for (int c = 0; c < (nColumns ? nColumns : 1); ++c) {
+            std::wstring text;
+            ListViewItem(a_hList, buf, r, c, text, c == 0 ? &row.lParam : nullptr, c == 0 ? &row.nImage : nullptr);
+            row.texts.push_back(text);
+        }
+        content.rows.push_back(std::move(row));
+    }
+    return content;
 }
 
 std::string DumpWindowTree(HWND a_hTop)

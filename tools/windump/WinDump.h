@@ -10,12 +10,27 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace windump {
 
 // The window tree under a_hTop (itself included), one line per window and
 // indented by depth, with the contents of the controls that have any.
 std::string DumpWindowTree(HWND a_hTop);
+
+// A list view's contents, read through the target's memory.
+struct CListViewRow {
+    LPARAM lParam = 0;               // the item data
+    int nImage = -1;                 // the image index of the first column
+    bool bSelected = false;
+    std::vector<std::wstring> texts; // one per column
+};
+struct CListViewContent {
+    bool bReadable = false;
+    std::vector<std::wstring> columns;
+    std::vector<CListViewRow> rows;
+};
+CListViewContent ReadListView(HWND a_hList);
 
 // The first visible top-level window of process a_dwProcessId; null if none.
 HWND FindTopLevelOfProcess(DWORD a_dwProcessId);

@@ -1,0 +1,103 @@
+// Vigilo.exe started as a person starts it, for the Wine tests: the process,
+// its main window, and that window read as a person sees it (through the
+// window inspector's code, from this process).
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "UiDriver.h"
+#include "WinDump.h"
+#include "WinTestSupport.h"
+
+namespace vigilotest {
+
+constexpr DWORD kWait = 20000;
+
+// Controls of the main window.
+constexpr int kIdDetails = 1000;
+constexpr int kIdOnOffLine = 1001;
+constexpr int kIdEject = 1002;
+constexpr int kIdClearError = 1003;
+constexpr int kIdNetwork = 1006;
+constexpr int kIdPrinterSettings = 1007;
+constexpr int kIdPicture = 1008;
+constexpr int kIdSignal = 1009;
+constexpr int kIdRefresh = 1043;
+constexpr int kIdAlerts = 1054;
+constexpr int kIdOnOffLamp = 1052;
+
+// Sets a variable for the programs this process starts from now on.
+inline void SetChildEnv(const wchar_t* a_pszName, const std::wstring& a_strValue)
+{
+    ::SetEnvironmentVariableW(a_pszName, a_strValue.empty() ? nullptr : a_strValue.c_str());
+}
+
+// One of the status window's pictures as drawn for the program.
+inline std::wstring ArtFile(unsigned a_nId)
+{
+    std::wstring strDir = L"Z:" + std::wstring(LUMET_VIGILO_ART_DIR_W);
+    return strDir + L"/bmp" + std::to_wstring(a_nId) + L".bmp";
+}
+
+// A started status window: its process and its main dialog.
+class CStatusWindow {
+public:
+    explicit CStatusWindow(const std::wstring& a_strArguments) : m_program(L"Vigilo.exe", a_strArguments)
+    {
+        if (m_program.Started())
+            m_hDlg = uidriver::WaitForDialogOfThread(m_program.ThreadId(), nullptr, kWait);
+    }
+    HWND Dlg() const { return m_hDlg; }
+    HWND Item(int a_nId) const { return ::GetDlgItem(m_hDlg, a_nId); }
+    wintest::CRunningProgram& Program() { return m_program; }
+
+    bool IsVisible(int a_nId) const { return ::IsWindowVisible(Item(a_nId)) != FALSE; }
+    bool IsEnabled(int a_nId) const { return ::IsWindowEnabled(Item(a_nId)) != FALSE; }
+    // No request runs: Refresh is enabled again.
+    bool WaitIdle(DWORD a_dwTimeOut = kWait) const
+    {
+        return uidriver::WaitFor([&] { return IsEnabled(kIdRefresh); }, a_dwTimeOut);
+    }
+    // The details rows: row key to its value.
+    std::map<long long, std::wstring> Details() const
+    {
+        std::map<long long, std::wstring> rows;
+        for (const windump::CListViewRow& row : windump::ReadListView(Item(kIdDetails)).rows)
+            rows[static_cast<long long>(row.lParam)] = row.texts.size() > 1 ? row.texts[1] : std::wstring();
+        return rows;
+    }
+    std::vector<windump::CListViewRow> Alerts() const { return windump::ReadListView(Item(kIdAlerts)).rows; }
+    std::vector<long long> AlertKeys() const
+    {
+        std::vector<long long> keys;
+        for (const windump::CListViewRow& row : Alerts())
+            keys.push_back(static_cast<long long>(row.lParam));
+        return keys;
+    }
+    // The on/off-line button's lamp.
+    HWND OnOffLamp() const
+    {
+        HWND hFace = ::GetWindow(Item(kIdOnOffLine), GW_CHILD);
+        return hFace ? ::GetDlgItem(hFace, kIdOnOffLamp) : nullptr;
+    }
+    bool WaitShows(HWND a_hCtl, unsigned a_nIdBitmap, DWORD a_dwTimeOut = kWait) const
+    {
+        return uidriver::WaitFor([&] { return uidriver::ShowsBitmap(a_hCtl, ArtFile(a_nIdBitmap)); }, a_dwTimeOut);
+    }
+    // Closes the window as its close box does; the program's exit code.
+    DWORD Close()
+    {
+        ::PostMessageW(m_hDlg, WM_CLOSE, 0, 0);
+        return m_program.Wait(kWait);
+    }
+
+private:
+    wintest::CRunningProgram m_program;
+    HWND m_hDlg = nullptr;
+};
+
+} // namespace vigilotest

@@ -1,0 +1,147 @@
+#include "ScriptedPrinter.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testagent {
+
+namespace {
+
+bool HexBytes(const std::string& a_hex, Bytes& a_out)
+{
+    if (a_hex.size() % 2)
+        return false;
+    a_out.clear();
+    for (std::size_t i = 0; i < a_hex.size(); i += 2)
+        a_out.push_back(static_cast<std::uint8_t>(std::stoul(a_hex.substr(i, 2), nullptr, 16)));
+    return true;
+}
+
+} // namespace
+
+bool LoadSnmprec(const std::string& a_strPath, MiniMib& a_mib)
+{
+    std::ifstream in(a_strPath);
+    if (!in)
+        return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        const std::size_t bar1 = line.find('|');
+        const std::size_t bar2 = bar1 == std::string::npos ? bar1 : line.find('|', bar1 + 1);
+        if (bar2 == std::string::npos)
+            return false;
+        std::string tag = line.substr(bar1 + 1, bar2 - bar1 - 1);
+        std::string value = line.substr(bar2 + 1);
+        bool bWritable = false;
+        if (const std::size_t colon = tag.find(":writecache"); colon != std::string::npos) {
+            tag.erase(colon);
+            bWritable = true;
+            const std::size_t eq = value.find('=');
+            if (eq == std::string::npos)
+                return false;
+            if (value.compare(0, eq, "hexvalue") == 0 && tag.back() != 'x')
+                tag += 'x';
+            value.erase(0, eq + 1);
+        }
+        const bool bHex = !tag.empty() && tag.back() == 'x';
+        if (bHex)
+            tag.pop_back();
+        Var v;
+        v.oid = ParseOid(line.substr(0, bar1).c_str());
+        try {
+            const int nTag = std::stoi(tag);
+            switch (nTag) {
+            case 2: v = Int(line.substr(0, bar1).c_str(), std::stoll(value)); break;
+            case 4:
+                v.type = 0x04;
+                if (bHex) {
+                    if (!HexBytes(value, v.bytes))
+                        return false;
+                } else {
+                    v.bytes.assign(value.begin(), value.end());
+                }
+                break;
+            case 6: v = ObjId(line.substr(0, bar1).c_str(), value.c_str()); break;
+            case 64: {
+                v.type = 0x40;
+                std::istringstream parts(value);
+                std::string part;
+                while (std::getline(parts, part, '.'))
+                    v.bytes.push_back(static_cast<std::uint8_t>(std::stoul(part)));
+                break;
+            }
+            case 65:
+            case 66:
+            case 67:
+                v = Unsigned(line.substr(0, bar1).c_str(), static_cast<std::uint8_t>(0x41 + (nTag - 65)),
+                             std::stoull(value));
+                break;
+            default: return false;
+            }
+        } catch (const std::exception&) {
+            return false;
+        }
+        a_mib.Add(v, bWritable);
+    }
+    return true;
+}
+
+CScriptedPrinter::CScriptedPrinter(const std::string& a_strSnmprec)
+{
+    if (!LoadSnmprec(a_strSnmprec, m_mib))
+        throw std::runtime_error("scripted printer: cannot load " + a_strSnmprec);
+    m_agent.SetScript([this](const Request& a_request) { return Answer(a_request); });
+}
+
+void CScriptedPrinter::Set(const Var& a_var, bool a_bWritable)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_mib.Add(a_var, a_bWritable);
+}
+
+void CScriptedPrinter::RemoveSubtree(const char* a_pszOid)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_mib.RemoveSubtree(ParseOid(a_pszOid));
+}
+
+const Var* CScriptedPrinter::Find(const char* a_pszOid)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_mib.Find(ParseOid(a_pszOid));
+}
+
+int CScriptedPrinter::CountRequests(const char* a_pszOid) const
+{
+    const Oid prefix = ParseOid(a_pszOid);
+    int nCount = 0;
+    for (const Request& request : m_agent.Requests()) {
+        if (request.vars.empty())
+            continue;
+        const Oid& oid = request.vars.front().oid;
+        if (oid.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), oid.begin()))
+            ++nCount;
+    }
+    return nCount;
+}
+
+std::vector<Datagram> CScriptedPrinter::Answer(const Request& a_request)
+{
+    if (a_request.command == 0xA3 && m_bIgnoreSets)
+        return {};
+    Datagram datagram;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        datagram.bytes = m_mib.Answer(a_request);
+    }
+    datagram.delayMs = m_nDelayMs;
+    return {datagram};
+}
+
+} // namespace testagent

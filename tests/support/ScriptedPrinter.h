@@ -1,0 +1,49 @@
+// A simulated printer inside the test process: the records of one of the
+// simulator's data files (tests/data/printers/*.snmprec) served by the
+// scriptable agent, so that a test can change the printer while a program
+// reads it: alerts that come and go, answers that take their time, sets
+// that fail.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "FaultAgent.h"
+
+namespace testagent {
+
+// Reads a data file into a_mib: "oid|tag|value" lines of the types the
+// simulator's files use (hex values with "x", writable ones with
+// ":writecache"). False when the file cannot be read or a line is not
+// understood.
+bool LoadSnmprec(const std::string& a_strPath, MiniMib& a_mib);
+
+class CScriptedPrinter {
+public:
+    // Throws when the file cannot be loaded.
+    explicit CScriptedPrinter(const std::string& a_strSnmprec);
+
+    std::uint16_t Port() const { return m_agent.Port(); }
+
+    void Set(const Var& a_var, bool a_bWritable = false);
+    void RemoveSubtree(const char* a_pszOid);
+    const Var* Find(const char* a_pszOid);
+    // Every answer waits this long first.
+    void SetDelayMs(int a_nMs) { m_nDelayMs = a_nMs; }
+    // Sets are not answered at all, as by a printer that lost power.
+    void IgnoreSets(bool a_bIgnore) { m_bIgnoreSets = a_bIgnore; }
+    // Requests seen whose first variable lies below a_pszOid.
+    int CountRequests(const char* a_pszOid) const;
+
+private:
+    std::vector<Datagram> Answer(const Request& a_request);
+
+    mutable std::mutex m_lock;
+    MiniMib m_mib;
+    std::atomic<int> m_nDelayMs{0};
+    std::atomic<bool> m_bIgnoreSets{false};
+    FaultAgent m_agent;
+};
+
+} // namespace testagent
