@@ -470,7 +470,7 @@ def laser():
             lights=[(1, 0, 5, "Ready"), (1, 1, 9, "Data"), (0, 0, 4, "Error")],
             alerts=[dict(index=2, severity=4, group=8, group_index=3, code=808, descr="Tray 2 empty",
                          time=8102211),
-                    dict(index=5, severity=4, group=11, group_index=2, code=1104, descr="Cyan toner low",
+                    dict(index=5, severity=4, group=11, group_index=2, code=1101, descr="Cyan toner low",
                          time=8650400),
                     dict(index=7, severity=1, training=7, group=5, group_index=1, code=1,
                          descr="Energy saver mode", time=8700001)])
