@@ -45,6 +45,9 @@ public:
     // TRUE while the thread runs.
     virtual BOOL IsStillActive();
 
+    // The start-up event, set once the thread's start-up work is done.
+    HANDLE GetInitEvent() const { return m_hEventInit.get(); }
+
 protected:
     winui::UniqueHandle m_hEventInit;
     winui::UniqueHandle m_hEventExit;

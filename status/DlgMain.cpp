@@ -107,6 +107,35 @@ std::unique_ptr<winui::Dialog> MakeSubDialog(int /*a_nSlot*/)
     return nullptr;
 }
 
+// Waits for a_hObject while answering what other threads send to this
+// one: a device dialog that sends to the main window while it starts or
+// ends must not wait for a thread that waits for it.
+void WaitAnsweringSent(HANDLE a_hObject)
+{
+    if (!a_hObject)
+        return;
+    for (;;) {
+        const DWORD dwWait = ::MsgWaitForMultipleObjects(1, &a_hObject, FALSE, INFINITE, QS_SENDMESSAGE);
+        if (dwWait != WAIT_OBJECT_0 + 1)
+            return;
+        MSG msg;
+        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
+// Ends a device dialog's thread and waits until it is gone: the dialog is
+// closed (in its own thread), or a thread without its window is told to quit.
+void EndSubDialog(CThreadDlg& a_thread)
+{
+    winui::Dialog* pDlg = a_thread.GetDialog();
+    if (HWND hDlg = pDlg ? pDlg->GetSafeHwnd() : nullptr)
+        ::SendMessageW(hDlg, WM_CLOSE, 0, 0);
+    else
+        a_thread.PostThreadMessage(WM_QUIT);
+    WaitAnsweringSent(a_thread.GetThreadHandle());
+    a_thread.WaitExit(INFINITE);
+}
+
 void SetDialogIcon(HWND a_hWnd, UINT a_nIdIcon)
 {
     // Shared icons are the system's to free.
@@ -346,6 +375,8 @@ void CDlgMain::OnFinishMibAccess(WPARAM a_wParam, LPARAM a_lParam)
     }
     pRequest->WaitExit();
     pRequest.reset();
+    if (!m_hWnd)
+        return;
     SetRunningCount(m_nRunning - 1);
     m_lstDetails.AutoSize();
 }
@@ -437,6 +468,9 @@ void CDlgMain::OnPanelCommands(LPARAM a_lParam, const CThreadMibAccess& a_reques
         if (values.empty() || values.front().IsUnavailable()) {
             ::MessageBoxW(m_hWnd, ResourceText(kIdsCommandFailed).c_str(), ResourceText(kIdsInformation).c_str(),
                           MB_OK | MB_ICONSTOP);
+            // The box's own message loop may have closed the window.
+            if (!m_hWnd)
+                return;
         } else if (const CVigiloApp* app = CVigiloApp::Instance(); app && app->GetPolling()) {
             // Show what the command changed without waiting for the interval.
             app->GetPolling()->WakeUp();
@@ -505,14 +539,19 @@ void CDlgMain::OpenSubDialog(int a_nSlot)
         Trace("CDlgMain::OpenSubDialog(), slot %d does not start\n", a_nSlot);
         return;
     }
+    // Its window exists (or never will) before anybody asks for it.
+    WaitAnsweringSent(pThread->GetInitEvent());
     m_apSubDialogs[a_nSlot] = std::move(pThread);
 }
 
 void CDlgMain::OnCloseDlg(WPARAM a_wParam)
 {
     const int nSlot = a_wParam > static_cast<WPARAM>(slotPrinter) ? slotPrinter : static_cast<int>(a_wParam);
-    if (std::unique_ptr<CThreadDlg> pThread = std::move(m_apSubDialogs[nSlot]))
+    if (std::unique_ptr<CThreadDlg> pThread = std::move(m_apSubDialogs[nSlot])) {
+        // It has closed its window and ends by itself.
+        WaitAnsweringSent(pThread->GetThreadHandle());
         pThread->WaitExit(INFINITE);
+    }
 }
 
 // ---- Messages
@@ -571,19 +610,12 @@ bool CDlgMain::OnMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam, LRESULT& 
 bool CDlgMain::OnClose()
 {
     const HCURSOR hOld = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-    // Each device dialog closes in its own thread; none of them waits for
-    // this thread, so waiting for them here cannot block.
-    std::vector<std::unique_ptr<CThreadDlg>> closing;
+    // Each device dialog closes in its own thread, which may still finish
+    // its own requests first.
     for (auto& pSlot : m_apSubDialogs) {
-        if (std::unique_ptr<CThreadDlg> pThread = std::move(pSlot)) {
-            winui::Dialog* pDlg = pThread->GetDialog();
-            if (HWND hDlg = pDlg ? pDlg->GetSafeHwnd() : nullptr)
-                ::SendMessageW(hDlg, WM_CLOSE, 0, 0);
-            closing.push_back(std::move(pThread));
-        }
+        if (std::unique_ptr<CThreadDlg> pThread = std::move(pSlot))
+            EndSubDialog(*pThread);
     }
-    for (auto& pThread : closing)
-        pThread->WaitExit(INFINITE);
     for (auto& pSlot : m_apRequests) {
         if (std::unique_ptr<CThreadMibAccess> pRequest = std::move(pSlot))
             pRequest->WaitExit();

@@ -73,10 +73,14 @@ BOOL CVigiloApp::InitInstance()
 
     m_pLock = std::make_unique<CStatusWindowLock>(settings.strAddress, settings.nDeviceIndex);
     m_pLock->Lock();
+    // Whichever way the start ends, others for this printer may go on.
+    struct CUnlockAtEnd {
+        CStatusWindowLock& lock;
+        ~CUnlockAtEnd() { lock.Unlock(); }
+    } unlockAtEnd{*m_pLock};
     if (HWND hOther = m_pLock->FindWindow()) {
         ::ShowWindow(hOther, SW_SHOWNORMAL);
         ::SetForegroundWindow(hOther);
-        m_pLock->Unlock();
         m_nExitCode = kExitShownOther;
         return FALSE;
     }
@@ -88,7 +92,6 @@ BOOL CVigiloApp::InitInstance()
     m_pDlgMain = std::make_unique<CDlgMain>();
     if (!m_pDlgMain->Create()) {
         Trace("CVigiloApp::InitInstance(), the main dialog cannot be made\n");
-        m_pLock->Unlock();
         m_nExitCode = kExitNoWindow;
         return FALSE;
     }
@@ -107,7 +110,6 @@ BOOL CVigiloApp::InitInstance()
     // Without the block the window still runs; others just do not find it.
     if (!m_pLock->Publish(m_pDlgMain->GetSafeHwnd()))
         Trace("CVigiloApp::InitInstance(), the window cannot be published\n");
-    m_pLock->Unlock();
     return TRUE;
 }
 

@@ -123,4 +123,20 @@ TEST(DetailsModel, StoragesNamesAndCommandsFromWalks)
     EXPECT_EQ(details::CommandMap(commands), expected);
 }
 
+TEST(DetailsModel, PicturesAndAlertImagesByTheirCodes)
+{
+    const struct {
+        std::int32_t nMarkTech;
+        unsigned nPicture;
+    } pictures[] = {{4, 135}, {3, 136}, {5, 136}, {6, 130}, {11, 130}, {12, 133}, {14, 133}, {15, 136}, {-1, 136}};
+    for (const auto& c : pictures)
+        EXPECT_EQ(details::PictureForMarkTech(c.nMarkTech), c.nPicture) << c.nMarkTech;
+    const struct {
+        std::int32_t nBitmap;
+        int nImage;
+    } images[] = {{137, 1}, {139, 2}, {138, 3}, {141, 4}, {140, 5}, {142, 6}, {0, 0}, {180, 0}, {136, 0}};
+    for (const auto& c : images)
+        EXPECT_EQ(details::AlertImageIndex(c.nBitmap), c.nImage) << c.nBitmap;
+}
+
 } // namespace

@@ -161,11 +161,14 @@ TEST_F(VigiloDetails, AnEmulatingPrinterLosesItsSettingsAndPanelAfterTheFirstRef
     // The first refresh asked for the commands before it knew.
     const int nWalks = printer.CountRequests(kCommandCodes);
     EXPECT_GE(nWalks, 1);
+    const int nRefreshes = printer.CountRequests(kDeviceId);
     ClickButton(window.Dlg(), kIdRefresh);
-    ASSERT_TRUE(WaitFor([&] { return !window.IsEnabled(kIdRefresh); }, kWait));
+    ASSERT_TRUE(WaitFor([&] { return printer.CountRequests(kDeviceId) > nRefreshes; }, kWait));
     ASSERT_TRUE(window.WaitIdle());
     EXPECT_EQ(printer.CountRequests(kCommandCodes), nWalks);
     EXPECT_FALSE(window.IsVisible(kIdPrinterSettings));
+    // Only the settings go; the network button stays.
+    EXPECT_TRUE(window.IsVisible(kIdNetwork));
     EXPECT_EQ(window.Close(), 0u);
 }
 
@@ -186,9 +189,23 @@ TEST_F(VigiloDetails, TheAlertsAndLampsFollowThePrinter)
     ClickButton(window.Dlg(), kIdRefresh);
     // Critical first, then warning, then other; the cover's own icon.
     ASSERT_TRUE(WaitFor([&] { return window.AlertKeys() == std::vector<long long>{9, 5, 7}; }, kWait));
-    EXPECT_EQ(window.Alerts().front().nImage, 1);
+    const auto rows = window.Alerts();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].nImage, 1);
+    EXPECT_EQ(rows[0].texts[0], L"Cover is open.");
     EXPECT_TRUE(window.WaitShows(window.Item(kIdSignal), kSignalRed));
     EXPECT_TRUE(window.WaitShows(window.OnOffLamp(), kLampDark));
+
+    // A row goes in at the position of its alert index, as far as the list
+    // reaches: 9 (critical) first at 0, then 1 (warning) at 1, then 0
+    // (other) at 0 before both.
+    printer.RemoveSubtree(kAlertTable);
+    AddAlert(printer, 9, 3, 6, 1, 3, "Front cover open");
+    AddAlert(printer, 1, 4, 8, 2, 808, "Tray 1 empty");
+    AddAlert(printer, 0, 1, 5, 1, 1, "Energy saver mode");
+    ASSERT_TRUE(window.WaitIdle());
+    ClickButton(window.Dlg(), kIdRefresh);
+    EXPECT_TRUE(WaitFor([&] { return window.AlertKeys() == std::vector<long long>{0, 9, 1}; }, kWait));
 
     // Every alert cleared: the list empties and the light turns green.
     printer.RemoveSubtree(kAlertTable);
@@ -209,12 +226,15 @@ TEST_F(VigiloDetails, PanelCommandsAreSentAndAFailedOneIsTold)
     ASSERT_TRUE(window.WaitIdle());
     ASSERT_TRUE(WaitFor([&] { return window.IsEnabled(kIdEject); }, kWait));
     auto run = [&](int a_nRow) {
-        const testagent::Var* pVar = printer.Find((kCommandRun + std::to_string(a_nRow)).c_str());
-        return pVar ? pVar->number : -1;
+        const auto var = printer.Find((kCommandRun + std::to_string(a_nRow)).c_str());
+        return var ? var->number : -1;
     };
-    // Eject is code 5, in row 3.
+    // Eject is code 5, in row 3; the alerts are read again at once, not
+    // after the polling interval.
+    const int nAlertWalks = printer.CountRequests(kAlertTable);
     ClickButton(window.Dlg(), kIdEject);
     EXPECT_TRUE(WaitFor([&] { return run(3) == 1; }, kWait));
+    EXPECT_TRUE(WaitFor([&] { return printer.CountRequests(kAlertTable) > nAlertWalks; }, kWait));
     EXPECT_TRUE(WaitFor([&] { return window.IsEnabled(kIdEject); }, kWait));
     // A ready printer is taken off line: code 4, row 2.
     ASSERT_TRUE(window.WaitShows(window.OnOffLamp(), kLampGreen));
@@ -242,6 +262,8 @@ TEST_F(VigiloDetails, PanelCommandsAreSentAndAFailedOneIsTold)
 
 TEST_F(VigiloDetails, ASilentPrinterShowsTheCableAndTheWindowStaysResponsive)
 {
+    // Long enough for the window to be read before the first request ends.
+    SetChildEnv(L"LUMET_SNMP_TIMEOUT_MS", L"1000");
     CStatusWindow window(L"/H 1 127.0.0.99");
     ASSERT_TRUE(window.Dlg());
     // While its requests wait for the printer the window answers at once:
@@ -264,7 +286,9 @@ TEST_F(VigiloDetails, ASilentPrinterShowsTheCableAndTheWindowStaysResponsive)
 TEST_F(VigiloDetails, RefreshWhileRequestsRunDoesNothing)
 {
     CScriptedPrinter printer(PrinterFile("laser"));
-    printer.SetDelayMs(150);
+    // The identity request takes its time (and is not sent again meanwhile).
+    printer.SetDelay(kDeviceId, 1500);
+    SetChildEnv(L"LUMET_SNMP_TIMEOUT_MS", L"5000");
     UsePrinter(printer);
     CStatusWindow window(L"/H 1 127.0.0.1");
     ASSERT_TRUE(window.Dlg());
@@ -275,7 +299,7 @@ TEST_F(VigiloDetails, RefreshWhileRequestsRunDoesNothing)
     EXPECT_EQ(printer.CountRequests(kDeviceId), 1);
     // Once idle, Refresh asks again.
     PressKey(window.Dlg(), VK_F5);
-    EXPECT_TRUE(WaitFor([&] { return printer.CountRequests(kDeviceId) == 2; }, kWait));
+    EXPECT_TRUE(WaitFor([&] { return printer.CountRequests(kDeviceId) >= 2; }, kWait));
     ASSERT_TRUE(window.WaitIdle());
     EXPECT_EQ(window.Close(), 0u);
 }

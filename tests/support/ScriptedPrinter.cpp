@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -111,24 +112,32 @@ void CScriptedPrinter::RemoveSubtree(const char* a_pszOid)
     m_mib.RemoveSubtree(ParseOid(a_pszOid));
 }
 
-const Var* CScriptedPrinter::Find(const char* a_pszOid)
+std::optional<Var> CScriptedPrinter::Find(const char* a_pszOid)
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    return m_mib.Find(ParseOid(a_pszOid));
+    const Var* pVar = m_mib.Find(ParseOid(a_pszOid));
+    return pVar ? std::optional<Var>(*pVar) : std::nullopt;
+}
+
+void CScriptedPrinter::SetDelay(const char* a_pszOid, int a_nMs)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_delayed = ParseOid(a_pszOid);
+    m_nDelayMs = a_nMs;
 }
 
 int CScriptedPrinter::CountRequests(const char* a_pszOid) const
 {
     const Oid prefix = ParseOid(a_pszOid);
-    int nCount = 0;
+    std::set<std::int32_t> ids;
     for (const Request& request : m_agent.Requests()) {
         if (request.vars.empty())
             continue;
         const Oid& oid = request.vars.front().oid;
         if (oid.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), oid.begin()))
-            ++nCount;
+            ids.insert(request.requestId);
     }
-    return nCount;
+    return static_cast<int>(ids.size());
 }
 
 std::vector<Datagram> CScriptedPrinter::Answer(const Request& a_request)
@@ -136,11 +145,13 @@ std::vector<Datagram> CScriptedPrinter::Answer(const Request& a_request)
     if (a_request.command == 0xA3 && m_bIgnoreSets)
         return {};
     Datagram datagram;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        datagram.bytes = m_mib.Answer(a_request);
+    std::lock_guard<std::mutex> hold(m_lock);
+    datagram.bytes = m_mib.Answer(a_request);
+    if (!m_delayed.empty() && !a_request.vars.empty()) {
+        const Oid& oid = a_request.vars.front().oid;
+        if (oid.size() >= m_delayed.size() && std::equal(m_delayed.begin(), m_delayed.end(), oid.begin()))
+            datagram.delayMs = m_nDelayMs;
     }
-    datagram.delayMs = m_nDelayMs;
     return {datagram};
 }
 

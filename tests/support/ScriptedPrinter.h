@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "FaultAgent.h"
@@ -28,12 +29,14 @@ public:
 
     void Set(const Var& a_var, bool a_bWritable = false);
     void RemoveSubtree(const char* a_pszOid);
-    const Var* Find(const char* a_pszOid);
-    // Every answer waits this long first.
-    void SetDelayMs(int a_nMs) { m_nDelayMs = a_nMs; }
+    std::optional<Var> Find(const char* a_pszOid);
+    // Answers to requests whose first variable lies below a_pszOid wait this
+    // long first (the agent answers one request at a time).
+    void SetDelay(const char* a_pszOid, int a_nMs);
     // Sets are not answered at all, as by a printer that lost power.
     void IgnoreSets(bool a_bIgnore) { m_bIgnoreSets = a_bIgnore; }
-    // Requests seen whose first variable lies below a_pszOid.
+    // Requests seen whose first variable lies below a_pszOid, each counted
+    // once however often it was sent again.
     int CountRequests(const char* a_pszOid) const;
 
 private:
@@ -41,7 +44,8 @@ private:
 
     mutable std::mutex m_lock;
     MiniMib m_mib;
-    std::atomic<int> m_nDelayMs{0};
+    Oid m_delayed;
+    int m_nDelayMs = 0;
     std::atomic<bool> m_bIgnoreSets{false};
     FaultAgent m_agent;
 };
