@@ -2,6 +2,7 @@
 
 #include "Gdi.h"
 #include "WinDump.h"
+#include "WinTestSupport.h"
 
 #include <cstdio>
 #include <vector>
@@ -97,45 +98,6 @@ void ClickButton(HWND a_hDlg, int a_nId)
     ::PostMessageW(::GetDlgItem(a_hDlg, a_nId), BM_CLICK, 0, 0);
 }
 
-namespace {
-
-// The 32-bit pixels of a memory bitmap of a_cx x a_cy filled by a_draw.
-template <class Draw>
-std::vector<DWORD> Pixels(int a_cx, int a_cy, Draw a_draw)
-{
-    std::vector<DWORD> pixels;
-    HDC hScreen = ::GetDC(nullptr);
-    HDC hMemory = ::CreateCompatibleDC(hScreen);
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-    bmi.bmiHeader.biWidth = a_cx;
-    bmi.bmiHeader.biHeight = -a_cy;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
-    void* pBits = nullptr;
-    HBITMAP hBitmap = ::CreateDIBSection(hScreen, &bmi, DIB_RGB_COLORS, &pBits, nullptr, 0);
-    if (hMemory && hBitmap) {
-        HGDIOBJ hOld = ::SelectObject(hMemory, hBitmap);
-        if (a_draw(hMemory, hScreen)) {
-            ::GdiFlush();
-            const DWORD* p = static_cast<const DWORD*>(pBits);
-            pixels.assign(p, p + static_cast<std::size_t>(a_cx) * static_cast<std::size_t>(a_cy));
-            for (DWORD& px : pixels)
-                px &= 0x00FFFFFF;
-        }
-        ::SelectObject(hMemory, hOld);
-    }
-    if (hBitmap)
-        ::DeleteObject(hBitmap);
-    if (hMemory)
-        ::DeleteDC(hMemory);
-    ::ReleaseDC(nullptr, hScreen);
-    return pixels;
-}
-
-} // namespace
-
 bool ShowsBitmap(HWND a_hWnd, const std::wstring& a_strBmpFile)
 {
     RECT rc{};
@@ -149,7 +111,7 @@ bool ShowsBitmap(HWND a_hWnd, const std::wstring& a_strBmpFile)
         return false;
     BITMAP bm{};
     ::GetObjectW(hFile, sizeof bm, &bm);
-    const std::vector<DWORD> expected = Pixels(rc.right, rc.bottom, [&](HDC a_hMemory, HDC) {
+    const std::vector<DWORD> expected = wintest::DrawnPixels(rc.right, rc.bottom, [&](HDC a_hMemory, HDC) {
         HDC hSource = ::CreateCompatibleDC(a_hMemory);
         HGDIOBJ hOld = ::SelectObject(hSource, hFile);
         const BOOL bOk = ::StretchBlt(a_hMemory, 0, 0, rc.right, rc.bottom, hSource, 0, 0, bm.bmWidth, bm.bmHeight,
@@ -159,7 +121,7 @@ bool ShowsBitmap(HWND a_hWnd, const std::wstring& a_strBmpFile)
         return bOk != FALSE;
     });
     ::DeleteObject(hFile);
-    const std::vector<DWORD> shown = Pixels(rc.right, rc.bottom, [&](HDC a_hMemory, HDC a_hScreen) {
+    const std::vector<DWORD> shown = wintest::DrawnPixels(rc.right, rc.bottom, [&](HDC a_hMemory, HDC a_hScreen) {
         return ::BitBlt(a_hMemory, 0, 0, rc.right, rc.bottom, a_hScreen, origin.x, origin.y, SRCCOPY) != FALSE;
     });
     return !expected.empty() && expected == shown;

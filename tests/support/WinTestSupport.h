@@ -181,18 +181,19 @@ inline const char* BoxIconName(BoxIcon a_icon)
     return "?";
 }
 
-// The pixels of an icon drawn at 32x32 on white; empty when it cannot be
-// drawn (an icon of another process cannot be).
-inline std::vector<DWORD> IconPixels(HICON a_hIcon)
+// The colours (0x00RRGGBB as the DIB holds them) of a 32-bit memory bitmap
+// of a_cx x a_cy that a_draw(memory DC, screen DC) fills; empty when the
+// bitmap cannot be made or a_draw returns false.
+template <class Draw>
+std::vector<DWORD> DrawnPixels(int a_cx, int a_cy, Draw a_draw)
 {
-    constexpr int kSize = 32;
     std::vector<DWORD> pixels;
     HDC hScreen = GetDC(nullptr);
     HDC hMemory = CreateCompatibleDC(hScreen);
     BITMAPINFO bmi{};
     bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-    bmi.bmiHeader.biWidth = kSize;
-    bmi.bmiHeader.biHeight = -kSize;
+    bmi.bmiHeader.biWidth = a_cx;
+    bmi.bmiHeader.biHeight = -a_cy;
     bmi.bmiHeader.biPlanes = 1;
     bmi.bmiHeader.biBitCount = 32;
     bmi.bmiHeader.biCompression = BI_RGB;
@@ -200,12 +201,12 @@ inline std::vector<DWORD> IconPixels(HICON a_hIcon)
     HBITMAP hBitmap = CreateDIBSection(hScreen, &bmi, DIB_RGB_COLORS, &pBits, nullptr, 0);
     if (hMemory && hBitmap) {
         HGDIOBJ hOld = SelectObject(hMemory, hBitmap);
-        RECT rc{0, 0, kSize, kSize};
-        FillRect(hMemory, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        if (DrawIconEx(hMemory, 0, 0, a_hIcon, kSize, kSize, 0, nullptr, DI_NORMAL)) {
+        if (a_draw(hMemory, hScreen)) {
             GdiFlush();
             const DWORD* p = static_cast<const DWORD*>(pBits);
-            pixels.assign(p, p + kSize * kSize);
+            pixels.assign(p, p + static_cast<std::size_t>(a_cx) * static_cast<std::size_t>(a_cy));
+            for (DWORD& px : pixels)
+                px &= 0x00FFFFFF;
         }
         SelectObject(hMemory, hOld);
     }
@@ -215,6 +216,18 @@ inline std::vector<DWORD> IconPixels(HICON a_hIcon)
         DeleteDC(hMemory);
     ReleaseDC(nullptr, hScreen);
     return pixels;
+}
+
+// The pixels of an icon drawn at 32x32 on white; empty when it cannot be
+// drawn (an icon of another process cannot be).
+inline std::vector<DWORD> IconPixels(HICON a_hIcon)
+{
+    constexpr int kSize = 32;
+    return DrawnPixels(kSize, kSize, [&](HDC a_hMemory, HDC) {
+        RECT rc{0, 0, kSize, kSize};
+        FillRect(a_hMemory, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        return DrawIconEx(a_hMemory, 0, 0, a_hIcon, kSize, kSize, 0, nullptr, DI_NORMAL) != FALSE;
+    });
 }
 
 // Which system icon a_hIcon is: the same handle, or failing that the same
