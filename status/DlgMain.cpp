@@ -8,6 +8,8 @@
 
 #include "Application.h"
 #include "DetailsModel.h"
+#include "DlgConsumable.h"
+#include "DlgNetwork.h"
 #include "ProductKeys.h"
 #include "ResourceStringTable.h"
 #include "ThreadMibAccess.h"
@@ -102,9 +104,13 @@ std::int32_t DeviceIndex()
 }
 
 // The device dialog that a slot opens, once it exists in this program.
-std::unique_ptr<winui::Dialog> MakeSubDialog(int /*a_nSlot*/)
+std::unique_ptr<winui::Dialog> MakeSubDialog(int a_nSlot)
 {
-    return nullptr;
+    switch (a_nSlot) {
+    case CDlgMain::slotConsumables: return std::make_unique<CDlgConsumable>();
+    case CDlgMain::slotNetwork: return std::make_unique<CDlgNetwork>();
+    default: return nullptr;
+    }
 }
 
 // Waits for a_hObject while answering what other threads send to this
@@ -150,7 +156,7 @@ void SetDialogIcon(HWND a_hWnd, UINT a_nIdIcon)
 
 } // namespace
 
-CDlgMain::CDlgMain() : CDlgModaless(IDD_DLG_MAIN, nullptr, kPosStatusMain)
+CDlgMain::CDlgMain() : CDlgMibRequests(IDD_DLG_MAIN, kPosStatusMain, kStepCount)
 {
     SetHelpContext(22);
 }
@@ -165,8 +171,7 @@ void CDlgMain::DoDataExchange(winui::DataExchange& a_dx)
 
 BOOL CDlgMain::OnInitDialog()
 {
-    CDlgModaless::OnInitDialog();
-    m_hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    CDlgMibRequests::OnInitDialog();
     SetDialogIcon(m_hWnd, IDI_VIGILO);
 
     if (!m_lstAlerts.SetImages(kAlertImages, static_cast<int>(std::size(kAlertImages)), kAlertKeyColour))
@@ -210,49 +215,10 @@ void CDlgMain::SetUpButtons()
 
 // ---- Requests
 
-template <class Prepare>
-bool CDlgMain::StartRequest(int a_nStep, LPARAM a_lParam, Prepare a_prepare)
-{
-    if (m_apRequests[a_nStep])
-        return false;
-    auto pRequest = std::make_unique<CThreadMibAccess>(m_hWnd);
-    pRequest->m_nMessage = g_nMsgFinishMibAccess;
-    pRequest->m_wParam = static_cast<WPARAM>(a_nStep);
-    pRequest->m_lParam = a_lParam;
-    a_prepare(*pRequest);
-    CThreadMibAccess& request = *pRequest;
-    m_apRequests[a_nStep] = std::move(pRequest);
-    SetRunningCount(m_nRunning + 1);
-    if (!request.Start()) {
-        Trace("CDlgMain::StartRequest(), step %d does not start\n", a_nStep);
-        m_apRequests[a_nStep].reset();
-        SetRunningCount(m_nRunning - 1);
-        return false;
-    }
-    return true;
-}
-
-void CDlgMain::SetRunningCount(int a_nCount)
-{
-    m_nRunning = a_nCount < 0 ? 0 : a_nCount;
-    if (HWND hRefresh = GetDlgItem(IDC_REFRESH))
-        ::EnableWindow(hRefresh, m_nRunning == 0);
-    m_hCursor = ::LoadCursorW(nullptr, m_nRunning > 0 ? IDC_APPSTARTING : IDC_ARROW);
-    // The pointer changes at once where it rests over the window, not only
-    // at the next move.
-    POINT pt{};
-    if (::GetCursorPos(&pt)) {
-        HWND hUnder = ::WindowFromPoint(pt);
-        if (hUnder && (hUnder == m_hWnd || ::IsChild(m_hWnd, hUnder)))
-            ::SetCursor(m_hCursor);
-    }
-}
-
 void CDlgMain::Refresh()
 {
-    for (const auto& pRequest : m_apRequests)
-        if (pRequest)
-            return;
+    if (IsAnyRequestRunning())
+        return;
     FocusDefaultButton();
     SetRunningCount(0);
     m_bmpPicture.SetBitmap(IDB_PRINTER_BLANK);
@@ -266,28 +232,28 @@ void CDlgMain::Refresh()
     ApplyVisibility();
 
     const std::int32_t d = DeviceIndex();
-    StartRequest(kStepMarker, 0, [&](CThreadMibAccess& a_req) {
+    StartStep(kStepMarker, 0, [&](CThreadMibAccess& a_req) {
         a_req.SetLoad({DeviceOid("1.3.6.1.2.1.43.5.1.1.8", d)});
     });
-    StartRequest(kStepIdentity, 0, [&](CThreadMibAccess& a_req) {
+    StartStep(kStepIdentity, 0, [&](CThreadMibAccess& a_req) {
         a_req.SetLoad({DeviceOid("1.3.6.1.2.1.25.3.2.1.4", d), DeviceOid("1.3.6.1.2.1.25.3.2.1.3", d),
                        DeviceOid("1.3.6.1.2.1.43.5.1.1.4", d), "1.3.6.1.4.1.32473.1.1.3.1.1.5.0",
                        "1.3.6.1.4.1.32473.1.1.3.1.1.22.0", "1.3.6.1.4.1.32473.1.1.3.1.4.4.0"},
                       {details::kTagDeviceId, details::rowProductName, details::rowAdministrator,
                        details::rowMacAddress, details::rowIpAddress, details::rowIpxName});
     });
-    StartRequest(kStepStorages, 0, [&](CThreadMibAccess& a_req) { a_req.SetLoadEntry(kOidStorageDescr); });
-    StartRequest(kStepInputs, 0,
+    StartStep(kStepStorages, 0, [&](CThreadMibAccess& a_req) { a_req.SetLoadEntry(kOidStorageDescr); });
+    StartStep(kStepInputs, 0,
                  [&](CThreadMibAccess& a_req) { a_req.SetLoadEntry(DeviceOid("1.3.6.1.2.1.43.8.2.1.13", d)); });
-    StartRequest(kStepOutputs, 0,
+    StartStep(kStepOutputs, 0,
                  [&](CThreadMibAccess& a_req) { a_req.SetLoadEntry(DeviceOid("1.3.6.1.2.1.43.9.2.1.7", d)); });
 
     const CVigiloApp* app = CVigiloApp::Instance();
-    if (GetVigiloSettings().nAccessMode != accessGateway && !(app && app->m_bEmulation)) {
+    if (GetVigiloSettings().nAccessMode != accessGateway && !(app && app->IsEmulation())) {
         m_commands.clear();
         for (int nId : {IDC_ONOFFLINE, IDC_EJECT, IDC_CLEAR_ERROR})
             ::EnableWindow(GetDlgItem(nId), FALSE);
-        StartRequest(kStepPanel, 0,
+        StartStep(kStepPanel, 0,
                      [&](CThreadMibAccess& a_req) { a_req.SetLoadEntry(DeviceOid(kOidCommandCode, d)); });
     }
     if (CThreadPolling* pPolling = app ? app->GetPolling() : nullptr)
@@ -297,7 +263,7 @@ void CDlgMain::Refresh()
 void CDlgMain::ApplyVisibility()
 {
     const CVigiloApp* app = CVigiloApp::Instance();
-    const bool bEmulation = app && app->m_bEmulation;
+    const bool bEmulation = app && app->IsEmulation();
     const bool bPrivateMib = app && app->PrivateMibAnswered();
     if (GetVigiloSettings().nAccessMode == accessGateway) {
         for (std::int32_t nKey : {details::rowMacAddress, details::rowIpAddress, details::rowIpxName})
@@ -341,7 +307,7 @@ void CDlgMain::SendPanelCommand(std::int32_t a_nCode)
         return;
     CObjectId oid(DeviceOid(kOidCommandRun, DeviceIndex()));
     oid.Append(static_cast<std::uint32_t>(it->second));
-    const bool bStarted = StartRequest(kStepPanel, 1, [&](CThreadMibAccess& a_req) {
+    const bool bStarted = StartStep(kStepPanel, 1, [&](CThreadMibAccess& a_req) {
         CMibValue value(oid);
         value.SetInteger(1);
         a_req.m_request.Values().push_back(std::move(value));
@@ -357,11 +323,9 @@ void CDlgMain::SendPanelCommand(std::int32_t a_nCode)
 void CDlgMain::OnFinishMibAccess(WPARAM a_wParam, LPARAM a_lParam)
 {
     const int nStep = a_wParam > static_cast<WPARAM>(kStepPanel) ? kStepPanel : static_cast<int>(a_wParam);
-    std::unique_ptr<CThreadMibAccess> pRequest = std::move(m_apRequests[nStep]);
-    if (!pRequest) {
-        SetRunningCount(m_nRunning - 1);
+    std::unique_ptr<CThreadMibAccess> pRequest = TakeRequest(nStep);
+    if (!pRequest)
         return;
-    }
     switch (nStep) {
     case kStepIdentity: OnFirstStep(*pRequest); break;
     case kStepStorages: OnStorages(*pRequest); break;
@@ -373,12 +337,9 @@ void CDlgMain::OnFinishMibAccess(WPARAM a_wParam, LPARAM a_lParam)
     case kStepPanel: OnPanelCommands(a_lParam, *pRequest); break;
     default: break;
     }
-    pRequest->WaitExit();
-    pRequest.reset();
-    if (!m_hWnd)
-        return;
-    SetRunningCount(m_nRunning - 1);
-    m_lstDetails.AutoSize();
+    EndRequest(std::move(pRequest));
+    if (m_hWnd)
+        m_lstDetails.AutoSize();
 }
 
 void CDlgMain::OnFirstStep(const CThreadMibAccess& a_request)
@@ -388,7 +349,7 @@ void CDlgMain::OnFirstStep(const CThreadMibAccess& a_request)
         const std::int32_t nTag = value.GetTag();
         if (nTag == details::kTagDeviceId) {
             if (details::IsEmulating(value) && app) {
-                app->m_bEmulation = true;
+                app->SetEmulation();
                 ApplyVisibility();
             }
             continue;
@@ -396,7 +357,7 @@ void CDlgMain::OnFirstStep(const CThreadMibAccess& a_request)
         const std::wstring strText = WideFromPrinterText(details::FirstStepText(nTag, value, Strings()));
         m_lstDetails.SetTextByKey(nTag, 1, strText);
         if (nTag == details::rowProductName && app)
-            app->m_strProductName = strText;
+            app->SetProductName(strText);
     }
 }
 
@@ -412,7 +373,7 @@ void CDlgMain::OnStorages(const CThreadMibAccess& a_request)
         for (std::uint32_t nIndex : details::StorageIndexes(rows, size.pszDescription))
             oids.push_back(std::string(kOidStorageSize) + "." + std::to_string(nIndex));
         // Also with no such storage: the step then removes its row.
-        StartRequest(size.nStep, 0, [&](CThreadMibAccess& a_req) { a_req.SetLoad(oids); });
+        StartStep(size.nStep, 0, [&](CThreadMibAccess& a_req) { a_req.SetLoad(oids); });
     }
 }
 
@@ -449,10 +410,10 @@ void CDlgMain::OnMarker(LPARAM a_lParam, const CThreadMibAccess& a_request)
             m_nDefaultMarker = nValue;
         CObjectId oid(DeviceOid("1.3.6.1.2.1.43.10.2.1.2", DeviceIndex()));
         oid.Append(static_cast<std::uint32_t>(m_nDefaultMarker));
-        StartRequest(kStepMarker, 1, [&](CThreadMibAccess& a_req) { a_req.SetLoad({oid.Format()}); });
+        StartStep(kStepMarker, 1, [&](CThreadMibAccess& a_req) { a_req.SetLoad({oid.Format()}); });
     } else if (bInteger) {
         if (CVigiloApp* app = CVigiloApp::Instance())
-            app->m_nMarkerTech = nValue;
+            app->SetMarkerTech(nValue);
         m_bmpPicture.SetBitmap(details::PictureForMarkTech(nValue));
         ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
     }
@@ -560,11 +521,6 @@ bool CDlgMain::OnCommand(UINT a_nId, UINT a_nCode, HWND a_hCtl)
 {
     if (a_nCode == BN_CLICKED || a_nCode == 1) {
         switch (a_nId) {
-        case IDC_REFRESH:
-            // F5 comes also while the button is disabled.
-            if (::IsWindowEnabled(GetDlgItem(IDC_REFRESH)))
-                Refresh();
-            return true;
         case IDC_ONOFFLINE: SendPanelCommand(m_bPrinterReady ? kCodeOffLine : kCodeOnLine); return true;
         case IDC_EJECT: SendPanelCommand(kCodeEject); return true;
         case IDC_CLEAR_ERROR: SendPanelCommand(kCodeClearError); return true;
@@ -577,7 +533,7 @@ bool CDlgMain::OnCommand(UINT a_nId, UINT a_nCode, HWND a_hCtl)
             }
         }
     }
-    return CDlgModaless::OnCommand(a_nId, a_nCode, a_hCtl);
+    return CDlgMibRequests::OnCommand(a_nId, a_nCode, a_hCtl);
 }
 
 bool CDlgMain::OnRegisteredMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam)
@@ -597,16 +553,6 @@ bool CDlgMain::OnRegisteredMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam)
     return false;
 }
 
-bool CDlgMain::OnMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam, LRESULT& a_result)
-{
-    if (a_msg == WM_SETCURSOR && m_hCursor) {
-        ::SetCursor(m_hCursor);
-        a_result = TRUE;
-        return true;
-    }
-    return CDlgModaless::OnMessage(a_msg, a_wParam, a_lParam, a_result);
-}
-
 bool CDlgMain::OnClose()
 {
     const HCURSOR hOld = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
@@ -616,11 +562,7 @@ bool CDlgMain::OnClose()
         if (std::unique_ptr<CThreadDlg> pThread = std::move(pSlot))
             EndSubDialog(*pThread);
     }
-    for (auto& pSlot : m_apRequests) {
-        if (std::unique_ptr<CThreadMibAccess> pRequest = std::move(pSlot))
-            pRequest->WaitExit();
-    }
-    m_nRunning = 0;
+    WaitAllRequests();
     CDlgModaless::OnClose();
     ::SetCursor(hOld);
     return true;

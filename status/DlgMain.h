@@ -16,13 +16,12 @@
 #include <memory>
 
 #include "BmpControls.h"
-#include "DlgModaless.h"
+#include "DlgMibRequests.h"
 #include "ListCtrlEx.h"
 
 class CThreadDlg;
-class CThreadMibAccess;
 
-class CDlgMain : public CDlgModaless {
+class CDlgMain : public CDlgMibRequests {
 public:
     // The device dialogs' slots, in the order of "ORVAN:CloseDlg"'s wParam.
     enum SubDialog : int { slotConsumables = 0, slotNetwork = 1, slotPaper = 2, slotPrinter = 3, slotCount = 4 };
@@ -42,30 +41,27 @@ public:
     CBmpPicture m_bmpPicture;
     CListCtrlEx m_lstDetails;
 
-    // The requests that run now (tests and traces).
-    int GetRunningCount() const { return m_nRunning; }
-
 protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(winui::DataExchange& a_dx) override;
     bool OnCommand(UINT a_nId, UINT a_nCode, HWND a_hCtl) override;
     bool OnRegisteredMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam) override;
-    bool OnMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam, LRESULT& a_result) override;
     bool OnClose() override;
+    void Refresh() override;
 
 private:
     void SetUpButtons();
-    void Refresh();
     void ApplyVisibility();
     void EnablePanelButtons(bool a_bEnable);
     void SendPanelCommand(std::int32_t a_nCode);
     void OpenSubDialog(int a_nSlot);
 
-    // Starts a request of step a_nStep (variant a_lParam) prepared by
-    // a_prepare; nothing when the step's slot is taken.
+    // Starts the request of step a_nStep (variant a_lParam) in its slot.
     template <class Prepare>
-    bool StartRequest(int a_nStep, LPARAM a_lParam, Prepare a_prepare);
-    void SetRunningCount(int a_nCount);
+    bool StartStep(int a_nStep, LPARAM a_lParam, Prepare a_prepare)
+    {
+        return StartRequest(a_nStep, static_cast<WPARAM>(a_nStep), a_lParam, a_prepare);
+    }
 
     void OnFinishMibAccess(WPARAM a_wParam, LPARAM a_lParam);
     void OnFirstStep(const CThreadMibAccess& a_request);
@@ -78,10 +74,7 @@ private:
     void OnCloseDlg(WPARAM a_wParam);
 
     std::unique_ptr<CThreadDlg> m_apSubDialogs[slotCount];
-    std::unique_ptr<CThreadMibAccess> m_apRequests[kStepCount];
     std::int32_t m_nDefaultMarker = 0;
     std::map<std::int32_t, std::int32_t> m_commands;
     bool m_bPrinterReady = true;
-    HCURSOR m_hCursor = nullptr;
-    int m_nRunning = 0;
 };

@@ -32,6 +32,18 @@ CVigiloApp* CVigiloApp::Instance()
     return static_cast<CVigiloApp*>(winui::Application::Instance());
 }
 
+std::wstring CVigiloApp::GetProductName() const
+{
+    std::lock_guard<std::mutex> hold(m_lockProductName);
+    return m_strProductName;
+}
+
+void CVigiloApp::SetProductName(const std::wstring& a_strName)
+{
+    std::lock_guard<std::mutex> hold(m_lockProductName);
+    m_strProductName = a_strName;
+}
+
 void CVigiloApp::ShowStartMessage(const std::wstring& a_strText) const
 {
     ::MessageBoxW(nullptr, a_strText.c_str(), GetAppName().c_str(), MB_OK | MB_ICONEXCLAMATION);

@@ -7,7 +7,10 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "Application.h"
@@ -39,10 +42,14 @@ public:
     const IStringTable& Strings() const { return m_strings; }
     CThreadPolling* GetPolling() const { return m_pPolling.get(); }
 
-    // Filled in by the details dialog, read by the device dialogs.
-    std::wstring m_strProductName;
-    bool m_bEmulation = false;
-    std::int32_t m_nMarkerTech = 0;
+    // Filled in by the details dialog, read by the device dialogs in their
+    // own threads.
+    std::wstring GetProductName() const;
+    void SetProductName(const std::wstring& a_strName);
+    bool IsEmulation() const { return m_bEmulation.load(); }
+    void SetEmulation() { m_bEmulation = true; }
+    std::int32_t GetMarkerTech() const { return m_nMarkerTech.load(); }
+    void SetMarkerTech(std::int32_t a_nTech) { m_nMarkerTech = a_nTech; }
 
 private:
     // The message of a command-line error, in a box captioned with the
@@ -59,4 +66,8 @@ private:
     std::unique_ptr<CStatusWindowLock> m_pLock;
     std::unique_ptr<CDlgMain> m_pDlgMain;
     std::unique_ptr<CThreadPolling> m_pPolling;
+    mutable std::mutex m_lockProductName;
+    std::wstring m_strProductName;
+    std::atomic<bool> m_bEmulation{false};
+    std::atomic<std::int32_t> m_nMarkerTech{0};
 };

@@ -43,6 +43,46 @@ inline std::wstring ArtFile(unsigned a_nId)
     return strDir + L"/bmp" + std::to_wstring(a_nId) + L".bmp";
 }
 
+// The visible top-level windows of a process with this caption.
+inline std::vector<HWND> TopLevelWindows(DWORD a_dwPid, const std::wstring& a_strCaption)
+{
+    struct CFind {
+        DWORD dwPid;
+        const std::wstring* pCaption;
+        std::vector<HWND> found;
+    } find{a_dwPid, &a_strCaption, {}};
+    ::EnumWindows(
+        [](HWND a_hWnd, LPARAM a_lParam) -> BOOL {
+            auto& f = *reinterpret_cast<CFind*>(a_lParam);
+            DWORD dwPid = 0;
+            ::GetWindowThreadProcessId(a_hWnd, &dwPid);
+            if (dwPid == f.dwPid && ::IsWindowVisible(a_hWnd) && uidriver::WindowText(a_hWnd) == *f.pCaption)
+                f.found.push_back(a_hWnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&find));
+    return find.found;
+}
+
+// Clicks entry a_nIndex of a list box as the mouse does.
+inline void ClickListBoxEntry(HWND a_hList, int a_nIndex)
+{
+    const int nHeight = static_cast<int>(::SendMessageW(a_hList, LB_GETITEMHEIGHT, 0, 0));
+    const int nTop = static_cast<int>(::SendMessageW(a_hList, LB_GETTOPINDEX, 0, 0));
+    const LPARAM at = MAKELPARAM(5, (a_nIndex - nTop) * nHeight + nHeight / 2);
+    ::PostMessageW(a_hList, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::PostMessageW(a_hList, WM_LBUTTONUP, 0, at);
+}
+
+// A list view's rows: row key to the text of column a_nColumn.
+inline std::map<long long, std::wstring> RowsByKey(HWND a_hList, std::size_t a_nColumn = 1)
+{
+    std::map<long long, std::wstring> rows;
+    for (const windump::CListViewRow& row : windump::ReadListView(a_hList).rows)
+        rows[static_cast<long long>(row.lParam)] = row.texts.size() > a_nColumn ? row.texts[a_nColumn] : std::wstring();
+    return rows;
+}
+
 // A started status window: its process and its main dialog.
 class CStatusWindow {
 public:
@@ -63,13 +103,7 @@ public:
         return uidriver::WaitFor([&] { return IsEnabled(kIdRefresh); }, a_dwTimeOut);
     }
     // The details rows: row key to its value.
-    std::map<long long, std::wstring> Details() const
-    {
-        std::map<long long, std::wstring> rows;
-        for (const windump::CListViewRow& row : windump::ReadListView(Item(kIdDetails)).rows)
-            rows[static_cast<long long>(row.lParam)] = row.texts.size() > 1 ? row.texts[1] : std::wstring();
-        return rows;
-    }
+    std::map<long long, std::wstring> Details() const { return RowsByKey(Item(kIdDetails)); }
     std::vector<windump::CListViewRow> Alerts() const { return windump::ReadListView(Item(kIdAlerts)).rows; }
     std::vector<long long> AlertKeys() const
     {
@@ -87,6 +121,21 @@ public:
     bool WaitShows(HWND a_hCtl, unsigned a_nIdBitmap, DWORD a_dwTimeOut = kWait) const
     {
         return uidriver::WaitFor([&] { return uidriver::ShowsBitmap(a_hCtl, ArtFile(a_nIdBitmap)); }, a_dwTimeOut);
+    }
+    // Presses a device button and waits for the dialog it opens (by its
+    // caption); null when none comes.
+    HWND OpenDevice(int a_nIdButton, const std::wstring& a_strCaption)
+    {
+        uidriver::ClickButton(m_hDlg, a_nIdButton);
+        HWND hFound = nullptr;
+        uidriver::WaitFor(
+            [&] {
+                const auto windows = TopLevelWindows(m_program.ProcessId(), a_strCaption);
+                hFound = windows.empty() ? nullptr : windows.front();
+                return hFound != nullptr;
+            },
+            kWait);
+        return hFound;
     }
     // Closes the window as its close box does; the program's exit code.
     DWORD Close()

@@ -109,6 +109,7 @@ public:
     bool Started() const { return m_hProcess != nullptr; }
     DWORD StartError() const { return m_dwStartError; }
     DWORD ThreadId() const { return m_dwThreadId; }
+    DWORD ProcessId() const { return m_hProcess ? GetProcessId(m_hProcess) : 0; }
     // The exit code, or kTimedOut after ending a program that did not
     // finish in time.
     DWORD Wait(DWORD a_dwTimeoutMs = 20000)

@@ -111,7 +111,7 @@ def ip(d, addresses, counters):
         d.add(t + "1." + addr, IPADDRESS, addr)
         d.add(t + "2." + addr, INTEGER, a["ifindex"])
         d.add(t + "3." + addr, IPADDRESS, a["mask"])
-        d.add(t + "4." + addr, INTEGER, 1)
+        d.add(t + "4." + addr, INTEGER, a.get("bcast", 1))   # lowest bit of the broadcast address
         d.add(t + "5." + addr, INTEGER, 65535)
 
 
@@ -414,10 +414,10 @@ def default_rows(set_id, **changes):
     return {1: row, 2: other}
 
 
-def common_network(d, addr, uptime, descr="ORVAN Ethernet 10/100", scale=1, more=()):
+def common_network(d, addr, uptime, descr="ORVAN Ethernet 10/100", scale=1, more=(), bcast=1):
     ifs = [dict(index=1, descr=descr, speed=100000000, mac=mac(int(addr.split(".")[-1])),
                 in_octets=18822310 * scale, out_octets=9120334 * scale)]
-    addresses = [dict(addr=addr, ifindex=1, mask="255.0.0.0"),
+    addresses = [dict(addr=addr, ifindex=1, mask="255.0.0.0", bcast=bcast),
                  dict(addr="127.0.0.1", ifindex=1, mask="255.0.0.0")]
     for extra in more:
         ifs.append(extra["if"])
@@ -460,7 +460,10 @@ def laser():
                       dict(index=4, type=3, descr="Yellow Toner Cartridge", max=100, level=52, colorant=4),
                       dict(index=5, type=4, cls=4, descr="Waste Toner Collector", max=100, level=-3),
                       dict(index=6, type=9, descr="Photoconductor Unit", max=100, level=71),
-                      dict(index=7, type=15, descr="Fuser Unit", max=100, level=88)],
+                      dict(index=7, type=15, descr="Fuser Unit", max=100, level=88),
+                      dict(index=8, type=11, descr="Fuser Oil Bottle", max=0, level=0),
+                      dict(index=9, type=10, descr="Developer Unit", max=100, level=-2),
+                      dict(index=10, type=1, descr="Maintenance Kit", max=-1, level=40)],
             colorants=["black", "cyan", "magenta", "yellow"],
             interpreters=[(3, "PCL5e", "5.20", "ORVAN PCL5e emulation"),
                           (6, "PostScript 3", "3010.106", "ORVAN PostScript 3"),
@@ -666,7 +669,7 @@ def twodev():
         **{"if": dict(index=2, descr="ORVAN Ethernet 10/100/1000 port 2", speed=1000000000, mac=mac(119),
                       in_octets=4022110, out_octets=1022331)},
         ip=dict(addr="127.0.1.19", ifindex=2, mask="255.255.0.0"))
-    common_network(d, addr, uptime, descr="ORVAN Ethernet 10/100/1000 port 1", more=[second])
+    common_network(d, addr, uptime, descr="ORVAN Ethernet 10/100/1000 port 1", more=[second], bcast=0)
     host_resources(d, uptime, 262144,
                    [dict(index=1, type=HR_STORAGE_RAM, descr="Printer RAM", size=268435456, used=40000000),
                     dict(index=2, type=HR_STORAGE_FIXED_DISK, descr="Printer HDD", size=2000000000, used=300000000)],

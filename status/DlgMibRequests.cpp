@@ -1,0 +1,132 @@
+#include "DlgMibRequests.h"
+
+#include "Application.h"
+#include "Trace.h"
+#include "VigiloMessages.h"
+#include "Window.h"
+#include "accelerators.h"
+
+CDlgMibRequests::CDlgMibRequests(UINT a_nIdTemplate, LPCWSTR a_pszPosName, int a_nSlots)
+    : CDlgModaless(a_nIdTemplate, nullptr, a_pszPosName), m_apRequests(static_cast<std::size_t>(a_nSlots))
+{
+}
+
+CDlgMibRequests::~CDlgMibRequests() = default;
+
+UINT CDlgMibRequests::FinishMessage()
+{
+    return g_nMsgFinishMibAccess;
+}
+
+BOOL CDlgMibRequests::OnInitDialog()
+{
+    CDlgModaless::OnInitDialog();
+    m_hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    return TRUE;
+}
+
+bool CDlgMibRequests::Launch(int a_nSlot, std::unique_ptr<CThreadMibAccess> a_pRequest)
+{
+    CThreadMibAccess& request = *a_pRequest;
+    m_apRequests[static_cast<std::size_t>(a_nSlot)] = std::move(a_pRequest);
+    SetRunningCount(m_nRunning + 1);
+    if (!request.Start()) {
+        Trace("CDlgMibRequests::Launch(), the request of slot %d does not start\n", a_nSlot);
+        m_apRequests[static_cast<std::size_t>(a_nSlot)].reset();
+        SetRunningCount(m_nRunning - 1);
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<CThreadMibAccess> CDlgMibRequests::TakeRequest(int a_nSlot)
+{
+    std::unique_ptr<CThreadMibAccess> pRequest;
+    if (a_nSlot >= 0 && a_nSlot < static_cast<int>(m_apRequests.size()))
+        pRequest = std::move(m_apRequests[static_cast<std::size_t>(a_nSlot)]);
+    if (!pRequest)
+        SetRunningCount(m_nRunning - 1);
+    return pRequest;
+}
+
+void CDlgMibRequests::EndRequest(std::unique_ptr<CThreadMibAccess> a_pRequest)
+{
+    if (a_pRequest)
+        a_pRequest->WaitExit();
+    a_pRequest.reset();
+    // A message loop run meanwhile (a message box) may have closed the
+    // window: nothing is left to update.
+    if (m_hWnd)
+        SetRunningCount(m_nRunning - 1);
+}
+
+bool CDlgMibRequests::IsAnyRequestRunning() const
+{
+    for (const auto& pRequest : m_apRequests)
+        if (pRequest)
+            return true;
+    return false;
+}
+
+void CDlgMibRequests::WaitAllRequests()
+{
+    for (auto& pSlot : m_apRequests) {
+        if (std::unique_ptr<CThreadMibAccess> pRequest = std::move(pSlot))
+            pRequest->WaitExit();
+    }
+    m_nRunning = 0;
+}
+
+void CDlgMibRequests::SetRunningCount(int a_nCount)
+{
+    m_nRunning = a_nCount < 0 ? 0 : a_nCount;
+    if (!m_hWnd)
+        return;
+    if (HWND hRefresh = GetDlgItem(IDC_REFRESH))
+        ::EnableWindow(hRefresh, m_nRunning == 0);
+    m_hCursor = ::LoadCursorW(nullptr, m_nRunning > 0 ? IDC_APPSTARTING : IDC_ARROW);
+    // The pointer changes at once where it rests over the window, not only
+    // at the next move.
+    POINT pt{};
+    if (::GetCursorPos(&pt)) {
+        HWND hUnder = ::WindowFromPoint(pt);
+        if (hUnder && (hUnder == m_hWnd || ::IsChild(m_hWnd, hUnder)))
+            ::SetCursor(m_hCursor);
+    }
+}
+
+bool CDlgMibRequests::OnCommand(UINT a_nId, UINT a_nCode, HWND a_hCtl)
+{
+    if (a_nId == IDC_REFRESH && (a_nCode == BN_CLICKED || a_nCode == 1)) {
+        if (!IsAnyRequestRunning())
+            Refresh();
+        return true;
+    }
+    return CDlgModaless::OnCommand(a_nId, a_nCode, a_hCtl);
+}
+
+bool CDlgMibRequests::OnMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam, LRESULT& a_result)
+{
+    if (a_msg == WM_SETCURSOR && m_hCursor) {
+        ::SetCursor(m_hCursor);
+        a_result = TRUE;
+        return true;
+    }
+    return CDlgModaless::OnMessage(a_msg, a_wParam, a_lParam, a_result);
+}
+
+void CDlgMibRequests::SetSmallIcon(UINT a_nIdIcon)
+{
+    // A shared icon is the system's to free.
+    if (HANDLE hIcon = ::LoadImageW(winui::ResourceModule(), MAKEINTRESOURCEW(a_nIdIcon), IMAGE_ICON,
+                                    ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), LR_SHARED))
+        ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(hIcon));
+}
+
+void CDlgMibRequests::PostCloseDlg(WPARAM a_nSlot)
+{
+    winui::Application* app = winui::Application::Instance();
+    winui::Window* pMain = app ? app->GetMainWnd() : nullptr;
+    if (HWND hMain = pMain ? pMain->GetSafeHwnd() : nullptr)
+        ::PostMessageW(hMain, g_nMsgCloseDlg, a_nSlot, 0);
+}

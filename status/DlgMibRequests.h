@@ -1,0 +1,71 @@
+// The status window's dialogs read the printer through request threads, one
+// slot per step. This base keeps the slots and the count of running
+// requests, disables Refresh and shows the busy pointer while any runs, and
+// waits for them when the dialog closes.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+#include "DlgModaless.h"
+#include "ThreadMibAccess.h"
+
+class CDlgMibRequests : public CDlgModaless {
+public:
+    CDlgMibRequests(UINT a_nIdTemplate, LPCWSTR a_pszPosName, int a_nSlots);
+    ~CDlgMibRequests() override;
+
+    // The requests that run now (tests and traces).
+    int GetRunningCount() const { return m_nRunning; }
+
+protected:
+    BOOL OnInitDialog() override;
+    bool OnMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam, LRESULT& a_result) override;
+
+    // Starts a request in slot a_nSlot that posts a_nMessage (wParam
+    // a_wParam, lParam a_lParam) when done, prepared by a_prepare; nothing
+    // when the slot is taken.
+    template <class Prepare>
+    bool StartRequest(int a_nSlot, WPARAM a_wParam, LPARAM a_lParam, Prepare a_prepare, UINT a_nMessage = 0)
+    {
+        if (a_nSlot < 0 || a_nSlot >= static_cast<int>(m_apRequests.size()) || m_apRequests[a_nSlot])
+            return false;
+        auto pRequest = std::make_unique<CThreadMibAccess>(m_hWnd);
+        pRequest->m_nMessage = a_nMessage ? a_nMessage : FinishMessage();
+        pRequest->m_wParam = a_wParam;
+        pRequest->m_lParam = a_lParam;
+        a_prepare(*pRequest);
+        return Launch(a_nSlot, std::move(pRequest));
+    }
+    // The finished request of a slot, out of it; null (and the count
+    // decreased) when the slot was empty.
+    std::unique_ptr<CThreadMibAccess> TakeRequest(int a_nSlot);
+    // After its results are read: waits for its thread, deletes it and
+    // decreases the count.
+    void EndRequest(std::unique_ptr<CThreadMibAccess> a_pRequest);
+    bool IsAnyRequestRunning() const;
+    // At the close: every running request out of its slot, waited for and
+    // deleted.
+    void WaitAllRequests();
+    void SetRunningCount(int a_nCount);
+
+    // The Refresh command, from the button or F5 (which comes also while the
+    // button is disabled).
+    virtual void Refresh() = 0;
+    bool OnCommand(UINT a_nId, UINT a_nCode, HWND a_hCtl) override;
+
+    // Sets the window's small icon from an icon resource.
+    void SetSmallIcon(UINT a_nIdIcon);
+    // Tells the main window that this device dialog closed (its slot).
+    static void PostCloseDlg(WPARAM a_nSlot);
+
+private:
+    static UINT FinishMessage();
+    bool Launch(int a_nSlot, std::unique_ptr<CThreadMibAccess> a_pRequest);
+
+    std::vector<std::unique_ptr<CThreadMibAccess>> m_apRequests;
+    HCURSOR m_hCursor = nullptr;
+    int m_nRunning = 0;
+};

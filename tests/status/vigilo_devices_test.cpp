@@ -1,0 +1,247 @@
+// The consumables and network dialogs as a person sees them, opened from the
+// details window of a real Vigilo process with its device buttons: the
+// laser printer's supplies with every way a level is shown, the marker
+// index kept when it cannot be read, the network categories of the
+// two-interface printer picked with the mouse, a silent printer, closing
+// while a request waits, and a second press raising the open dialog.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "ScriptedPrinter.h"
+#include "UiDriver.h"
+#include "VigiloWindow.h"
+
+using namespace uidriver;
+using namespace vigilotest;
+using testagent::CScriptedPrinter;
+
+namespace {
+
+constexpr int kIdConsumables = 1005;
+constexpr int kIdSupplies = 1015;
+constexpr int kIdPrintingDevice = 1019;
+constexpr int kIdPagesPrinted = 1021;
+constexpr int kIdProductName = 1014;
+constexpr int kIdCategories = 1021;
+constexpr int kIdInformation = 1023;
+const std::wstring kConsumables = L"Consumables";
+const std::wstring kNetwork = L"Network Settings";
+
+std::string PrinterFile(const char* a_pszName)
+{
+    return std::string("Z:") + LUMET_SOURCE_DIR + "/tests/data/printers/" + a_pszName + ".snmprec";
+}
+
+bool WaitIdle(HWND a_hDlg)
+{
+    return WaitFor([&] { return ::IsWindowEnabled(::GetDlgItem(a_hDlg, kIdRefresh)) != FALSE; }, kWait);
+}
+
+std::wstring Text(HWND a_hDlg, int a_nId)
+{
+    return WindowText(::GetDlgItem(a_hDlg, a_nId));
+}
+
+class VigiloDevices : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wchar_t port[16] = {};
+        ::GetEnvironmentVariableW(L"LUMET_SNMP_PORT", port, 16);
+        m_strAgentsPort = port;
+        SetChildEnv(L"LUMET_SNMP_TIMEOUT_MS", L"400");
+    }
+    void TearDown() override
+    {
+        SetChildEnv(L"LUMET_SNMP_PORT", m_strAgentsPort);
+        SetChildEnv(L"LUMET_SNMP_TIMEOUT_MS", L"");
+    }
+    std::wstring m_strAgentsPort;
+};
+
+TEST_F(VigiloDevices, TheLaserPrintersConsumables)
+{
+    CStatusWindow window(L"/H 1 127.0.0.11");
+    ASSERT_TRUE(window.Dlg());
+    ASSERT_TRUE(window.WaitIdle());
+    ASSERT_TRUE(window.IsEnabled(kIdConsumables));
+    HWND hDlg = window.OpenDevice(kIdConsumables, kConsumables);
+    ASSERT_TRUE(hDlg);
+    ASSERT_TRUE(WaitIdle(hDlg));
+    EXPECT_EQ(Text(hDlg, kIdProductName), L"ORVAN LP-9800C");
+    EXPECT_EQ(Text(hDlg, kIdPrintingDevice), L"Laser");
+    EXPECT_EQ(Text(hDlg, kIdPagesPrinted), L"312 impressions");
+    const auto content = windump::ReadListView(::GetDlgItem(hDlg, kIdSupplies));
+    ASSERT_EQ(content.columns, (std::vector<std::wstring>{L"Type", L"Description", L"Remaining"}));
+    std::map<long long, std::vector<std::wstring>> rows;
+    for (const auto& row : content.rows)
+        rows[static_cast<long long>(row.lParam)] = row.texts;
+    const std::map<long long, std::vector<std::wstring>> expected = {
+        {1, {L"Toner", L"Black Toner Cartridge", L"64.0 %"}},
+        {2, {L"Toner", L"Cyan Toner Cartridge", L"8.0 %"}},
+        {3, {L"Toner", L"Magenta Toner Cartridge", L"45.0 %"}},
+        {4, {L"Toner", L"Yellow Toner Cartridge", L"52.0 %"}},
+        {5, {L"Waste toner", L"Waste Toner Collector", L"error"}},  // level -3
+        {6, {L"OPC", L"Photoconductor Unit", L"71.0 %"}},
+        {7, {L"Unknown", L"Fuser Unit", L"88.0 %"}},
+        {8, {L"Fuser oil", L"Fuser Oil Bottle", L"0.0 %"}},         // 0 of 0
+        {9, {L"Developer", L"Developer Unit", L"error"}},           // level -2
+        {10, {L"Other", L"Maintenance Kit", L"error"}},             // capacity -1
+    };
+    EXPECT_EQ(rows, expected);
+    EXPECT_TRUE(SaveWindowBitmap(hDlg, L"vigilo_consumables.bmp"));
+    ::PostMessageW(hDlg, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hDlg); }, kWait));
+    EXPECT_EQ(window.Close(), 0u);
+}
+
+// Without prtMarkerDefaultIndex the marker of the last refresh is read
+// (the first time: marker 0, which the printer does not have).
+TEST_F(VigiloDevices, AMarkerIndexThatCannotBeReadKeepsThePreviousOne)
+{
+    CScriptedPrinter printer(PrinterFile("laser"));
+    SetChildEnv(L"LUMET_SNMP_PORT", std::to_wstring(printer.Port()));
+    CStatusWindow window(L"/H 1 127.0.0.1");
+    ASSERT_TRUE(window.Dlg());
+    ASSERT_TRUE(window.WaitIdle());
+    HWND hDlg = window.OpenDevice(kIdConsumables, kConsumables);
+    ASSERT_TRUE(hDlg);
+    ASSERT_TRUE(WaitIdle(hDlg));
+    EXPECT_EQ(Text(hDlg, kIdPrintingDevice), L"Laser");
+
+    printer.RemoveSubtree("1.3.6.1.2.1.43.5.1.1.8.1");
+    const int nBefore = printer.CountRequests("1.3.6.1.2.1.43.5.1.1.8.1");
+    PressKey(hDlg, VK_F5);
+    ASSERT_TRUE(WaitFor([&] { return printer.CountRequests("1.3.6.1.2.1.43.5.1.1.8.1") > nBefore; }, kWait));
+    ASSERT_TRUE(WaitIdle(hDlg));
+    EXPECT_TRUE(WaitFor([&] { return Text(hDlg, kIdPrintingDevice) == L"Laser"; }, kWait));
+    EXPECT_EQ(window.Close(), 0u);
+
+    // A new window has no previous marker.
+    CStatusWindow again(L"/H 1 127.0.0.1");
+    ASSERT_TRUE(again.Dlg());
+    ASSERT_TRUE(again.WaitIdle());
+    hDlg = again.OpenDevice(kIdConsumables, kConsumables);
+    ASSERT_TRUE(hDlg);
+    ASSERT_TRUE(WaitIdle(hDlg));
+    EXPECT_EQ(Text(hDlg, kIdPrintingDevice), L"error");
+    EXPECT_EQ(again.Close(), 0u);
+}
+
+TEST_F(VigiloDevices, TheNetworkCategoriesOfTheTwoInterfacePrinter)
+{
+    CStatusWindow window(L"/H 1 127.0.0.19");
+    ASSERT_TRUE(window.Dlg());
+    ASSERT_TRUE(window.WaitIdle());
+    HWND hDlg = window.OpenDevice(kIdNetwork, kNetwork);
+    ASSERT_TRUE(hDlg);
+    ASSERT_TRUE(WaitIdle(hDlg));
+    HWND hCategories = ::GetDlgItem(hDlg, kIdCategories);
+    HWND hInformation = ::GetDlgItem(hDlg, kIdInformation);
+    EXPECT_EQ(::SendMessageW(hCategories, LB_GETCOUNT, 0, 0), 7);
+    EXPECT_EQ(::SendMessageW(hCategories, LB_GETCURSEL, 0, 0), 0);
+    // System: 2200000 ticks are 6 hours 6 minutes.
+    EXPECT_TRUE(WaitFor([&] { return RowsByKey(hInformation).size() == 2; }, kWait));
+    EXPECT_EQ(RowsByKey(hInformation),
+              (std::map<long long, std::wstring>{
+                  {0, L"ORVAN LP-S9000 Tandem Ethernet Print Server, firmware 4.01"}, {1, L"6 hours 6 minutes"}}));
+    EXPECT_TRUE(SaveWindowBitmap(hDlg, L"vigilo_network_system.bmp"));
+
+    ClickListBoxEntry(hCategories, 1);
+    ASSERT_TRUE(WaitFor([&] { return RowsByKey(hInformation).size() == 6; }, kWait));
+    const auto labels = RowsByKey(hInformation, 0);
+    const auto values = RowsByKey(hInformation);
+    EXPECT_EQ(labels.at(1 * 65536 + 0), L"I/F description(1)");
+    EXPECT_EQ(labels.at(2 * 65536 + 2), L"MAC address(2)");
+    EXPECT_EQ(values.at(1 * 65536 + 0), L"ORVAN Ethernet 10/100/1000 port 1");
+    EXPECT_EQ(values.at(1 * 65536 + 1), L"100000000");
+    EXPECT_EQ(values.at(2 * 65536 + 1), L"1000000000");
+    EXPECT_EQ(values.at(2 * 65536 + 2).size(), 17u);  // six octets in hexadecimal
+    EXPECT_TRUE(SaveWindowBitmap(hDlg, L"vigilo_network_interface.bmp"));
+
+    // IP: the address that is not 127.0.0.1, its mask, and a broadcast
+    // address whose lowest bit is 0.
+    ClickListBoxEntry(hCategories, 2);
+    ASSERT_TRUE(WaitFor([&] { return RowsByKey(hInformation).size() == 5; }, kWait));
+    const auto ip = RowsByKey(hInformation);
+    EXPECT_EQ(ip.at(2), L"127.0.0.19");
+    EXPECT_EQ(ip.at(3), L"255.0.0.0");
+    EXPECT_EQ(ip.at(4), L"255.255.255.254");
+    EXPECT_NE(ip.at(0), L"error");
+    EXPECT_NE(ip.at(1), L"error");
+    // TCP: the connection count is a gauge, the rest counters.
+    ClickListBoxEntry(hCategories, 4);
+    ASSERT_TRUE(WaitFor([&] { return RowsByKey(hInformation).size() == 4; }, kWait));
+    for (const auto& [nKey, strText] : RowsByKey(hInformation))
+        EXPECT_NE(strText, L"error") << nKey;
+    ::PostMessageW(hDlg, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hDlg); }, kWait));
+    EXPECT_EQ(window.Close(), 0u);
+}
+
+TEST_F(VigiloDevices, TheLaserPrintersBroadcastAddressIsAllOnes)
+{
+    CStatusWindow window(L"/H 1 127.0.0.11");
+    ASSERT_TRUE(window.Dlg());
+    HWND hDlg = window.OpenDevice(kIdNetwork, kNetwork);
+    ASSERT_TRUE(hDlg);
+    ASSERT_TRUE(WaitIdle(hDlg));
+    ClickListBoxEntry(::GetDlgItem(hDlg, kIdCategories), 2);
+    HWND hInformation = ::GetDlgItem(hDlg, kIdInformation);
+    EXPECT_TRUE(WaitFor([&] { return RowsByKey(hInformation)[4] == L"255.255.255.255"; }, kWait));
+    EXPECT_EQ(RowsByKey(hInformation).at(2), L"127.0.0.11");
+    EXPECT_EQ(window.Close(), 0u);
+}
+
+TEST_F(VigiloDevices, ASilentPrintersDialogsShowErrorsStayResponsiveAndCloseAfterTheirRequests)
+{
+    SetChildEnv(L"LUMET_SNMP_TIMEOUT_MS", L"700");
+    CStatusWindow window(L"/H 1 127.0.0.99");
+    ASSERT_TRUE(window.Dlg());
+    HWND hNetwork = window.OpenDevice(kIdNetwork, kNetwork);
+    ASSERT_TRUE(hNetwork);
+    ASSERT_FALSE(::IsWindowEnabled(::GetDlgItem(hNetwork, kIdRefresh)));
+    DWORD_PTR result = 0;
+    EXPECT_TRUE(::SendMessageTimeoutW(hNetwork, WM_NULL, 0, 0, SMTO_BLOCK, 1000, &result));
+    ASSERT_TRUE(WaitIdle(hNetwork));
+    EXPECT_EQ(RowsByKey(::GetDlgItem(hNetwork, kIdInformation)),
+              (std::map<long long, std::wstring>{{0, L"error"}, {1, L"error"}}));
+
+    // Closing while the marker request waits: the dialog stays until it has
+    // ended, and the details window then opens a new one.
+    HWND hConsumables = window.OpenDevice(kIdConsumables, kConsumables);
+    ASSERT_TRUE(hConsumables);
+    ASSERT_FALSE(::IsWindowEnabled(::GetDlgItem(hConsumables, kIdRefresh)));
+    ::PostMessageW(hConsumables, WM_CLOSE, 0, 0);
+    ::Sleep(300);
+    EXPECT_TRUE(::IsWindow(hConsumables));
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hConsumables); }, kWait));
+    HWND hAgain = window.OpenDevice(kIdConsumables, kConsumables);
+    EXPECT_TRUE(hAgain);
+    EXPECT_NE(hAgain, hConsumables);
+    // The details window closes its device dialogs with it.
+    EXPECT_EQ(window.Close(), 0u);
+}
+
+TEST_F(VigiloDevices, ASecondPressRaisesTheOpenDialog)
+{
+    CStatusWindow window(L"/H 1 127.0.0.11");
+    ASSERT_TRUE(window.Dlg());
+    HWND hDlg = window.OpenDevice(kIdNetwork, kNetwork);
+    ASSERT_TRUE(hDlg);
+    ::ShowWindow(hDlg, SW_MINIMIZE);
+    ASSERT_TRUE(WaitFor([&] { return ::IsIconic(hDlg) != FALSE; }, kWait));
+    ClickButton(window.Dlg(), kIdNetwork);
+    EXPECT_TRUE(WaitFor([&] { return !::IsIconic(hDlg); }, kWait));
+    EXPECT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == hDlg; }, kWait));
+    ::Sleep(200);
+    EXPECT_EQ(TopLevelWindows(window.Program().ProcessId(), kNetwork).size(), 1u);
+    EXPECT_EQ(window.Close(), 0u);
+    EXPECT_FALSE(::IsWindow(hDlg));
+}
+
+} // namespace
