@@ -31,6 +31,9 @@ DWORD CWndPos::Pack(LONG a_left, LONG a_top)
 
 BOOL CWndPos::LoadPos(POINT& a_pt)
 {
+    // A window without a name (a page inside another dialog) has no place of its own.
+    if (m_strName.empty())
+        return FALSE;
     CRegistry reg;
     if (!reg.Open(HKEY_LOCAL_MACHINE, m_strKey.c_str()))
         return FALSE;
@@ -51,6 +54,9 @@ BOOL CWndPos::LoadPos(POINT& a_pt)
 
 BOOL CWndPos::SavePos(const RECT& a_rc)
 {
+    // A window without a name (a page inside another dialog) has no place of its own.
+    if (m_strName.empty())
+        return FALSE;
     CRegistry reg;
     if (!reg.Open(HKEY_LOCAL_MACHINE, m_strKey.c_str(), CRegistry::kWriteAccess))
         return FALSE;
@@ -66,6 +72,8 @@ BOOL CWndPos::SavePos(const RECT& a_rc)
 
 void CWndPos::RemovePos()
 {
+    if (m_strName.empty())
+        return;
     CRegistry reg;
     if (!reg.Open(HKEY_LOCAL_MACHINE, m_strKey.c_str(), CRegistry::kWriteAccess))
         return;

@@ -76,6 +76,13 @@ std::string RemainingText(std::int32_t a_nLevel, std::int32_t a_nMaxCapacity, co
 
 namespace network {
 
+std::int32_t InterfaceKey(std::uint32_t a_nInterface, std::int32_t a_nTag)
+{
+    // Unsigned: an interface index of 32768 or more wraps instead of overflowing.
+    return static_cast<std::int32_t>(a_nInterface * static_cast<std::uint32_t>(kInterfaceKeyStep) +
+                                     static_cast<std::uint32_t>(a_nTag));
+}
+
 namespace {
 
 struct CLabel {
@@ -111,7 +118,7 @@ std::vector<CRow> CategoryRows(int a_nCategory, const std::vector<std::uint32_t>
                 std::string strLabel = a_strings.Load(label.nId);
                 if (a_interfaces.size() > 1)
                     strLabel += WithNumber(strNumber, n);
-                rows.push_back({strLabel, static_cast<std::int32_t>(n) * kInterfaceKeyStep + label.nKey});
+                rows.push_back({strLabel, InterfaceKey(n, label.nKey)});
             }
         }
         return rows;
@@ -166,3 +173,25 @@ std::vector<std::uint8_t> ChooseAddress(const CMibValueList& a_rows, std::string
 }
 
 } // namespace network
+
+namespace paper {
+
+std::string AmountText(Amount a_kind, bool a_bHasValue, std::int32_t a_nValue, const std::string& a_strUnit,
+                       const IStringTable& a_strings)
+{
+    if (!a_bHasValue)
+        return a_strings.Load(kIdsError);
+    // The special values have their own words (the unit plays no part).
+    const bool bLevel = a_kind == Amount::InputLevel || a_kind == Amount::OutputRemaining;
+    if (a_nValue == -1 || a_nValue == -2 || (bLevel && a_nValue == -3)) {
+        switch (a_kind) {
+        case Amount::InputCapacity: return FormatInputCapacity(a_nValue, 0, a_strings);
+        case Amount::InputLevel: return FormatInputLevel(a_nValue, 0, a_strings);
+        case Amount::OutputCapacity: return FormatOutputCapacity(a_nValue, 0, a_strings);
+        case Amount::OutputRemaining: return FormatOutputRemaining(a_nValue, 0, a_strings);
+        }
+    }
+    return FormatDecimal(a_nValue) + " " + a_strUnit;
+}
+
+} // namespace paper

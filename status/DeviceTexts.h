@@ -32,6 +32,7 @@ enum Category : int { catSystem, catInterface, catIp, catIcmp, catTcp, catUdp, c
 
 // Interface rows are keyed by the interface index times this, plus the tag.
 inline constexpr std::int32_t kInterfaceKeyStep = 65536;
+std::int32_t InterfaceKey(std::uint32_t a_nInterface, std::int32_t a_nTag);
 
 struct CRow {
     std::string strLabel;
@@ -53,3 +54,15 @@ std::string ValueText(int a_nCategory, std::int32_t a_nTag, const CMibValue& a_v
 std::vector<std::uint8_t> ChooseAddress(const CMibValueList& a_rows, std::string& a_strText);
 
 } // namespace network
+
+namespace paper {
+
+enum class Amount { InputCapacity, InputLevel, OutputCapacity, OutputRemaining };
+
+// A capacity or level cell: the Printer MIB's special values in words,
+// otherwise the number and the unit text ("250 sheets"); "error" when the
+// printer gave no integer for it.
+std::string AmountText(Amount a_kind, bool a_bHasValue, std::int32_t a_nValue, const std::string& a_strUnit,
+                       const IStringTable& a_strings);
+
+} // namespace paper

@@ -10,6 +10,8 @@
 #include "DetailsModel.h"
 #include "DlgConsumable.h"
 #include "DlgNetwork.h"
+#include "DlgPaper.h"
+#include "DlgPrinter.h"
 #include "ProductKeys.h"
 #include "ResourceStringTable.h"
 #include "ThreadMibAccess.h"
@@ -109,6 +111,8 @@ std::unique_ptr<winui::Dialog> MakeSubDialog(int a_nSlot)
     switch (a_nSlot) {
     case CDlgMain::slotConsumables: return std::make_unique<CDlgConsumable>();
     case CDlgMain::slotNetwork: return std::make_unique<CDlgNetwork>();
+    case CDlgMain::slotPaper: return std::make_unique<CDlgPaperMain>();
+    case CDlgMain::slotPrinter: return std::make_unique<CDlgPrinter>();
     default: return nullptr;
     }
 }

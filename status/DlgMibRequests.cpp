@@ -1,5 +1,9 @@
 #include "DlgMibRequests.h"
 
+#include <thread>
+
+#include "Handle.h"
+
 #include "Application.h"
 #include "Trace.h"
 #include "VigiloMessages.h"
@@ -11,7 +15,12 @@ CDlgMibRequests::CDlgMibRequests(UINT a_nIdTemplate, LPCWSTR a_pszPosName, int a
 {
 }
 
-CDlgMibRequests::~CDlgMibRequests() = default;
+CDlgMibRequests::~CDlgMibRequests()
+{
+    // A window that went without its close (a broken initialisation) may
+    // still have requests writing into their objects.
+    WaitAllRequests();
+}
 
 UINT CDlgMibRequests::FinishMessage()
 {
@@ -93,6 +102,54 @@ void CDlgMibRequests::SetRunningCount(int a_nCount)
         if (hUnder && (hUnder == m_hWnd || ::IsChild(m_hWnd, hUnder)))
             ::SetCursor(m_hCursor);
     }
+    OnRunningChanged();
+}
+
+void CDlgMibRequests::StoreAnswering(CMibRequest& a_request)
+{
+    winui::UniqueHandle hDone(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!hDone) {
+        a_request.Store();
+        return;
+    }
+    HWND hWnd = m_hWnd;
+    const bool bWasEnabled = hWnd && ::IsWindowEnabled(hWnd);
+    if (hWnd)
+        ::EnableWindow(hWnd, FALSE);
+    m_bStoring = true;
+    std::thread worker([&] {
+        a_request.Store();
+        ::SetEvent(hDone.get());
+    });
+    HANDLE hWait = hDone.get();
+    bool bQuit = false;
+    int nQuitCode = 0;
+    while (::MsgWaitForMultipleObjects(1, &hWait, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                bQuit = true;
+                nQuitCode = static_cast<int>(msg.wParam);
+                continue;
+            }
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+    }
+    worker.join();
+    m_bStoring = false;
+    if (bQuit)
+        ::PostQuitMessage(nQuitCode);
+    if (hWnd && ::IsWindow(hWnd) && bWasEnabled)
+        ::EnableWindow(hWnd, TRUE);
+}
+
+bool CDlgMibRequests::DeferCloseWhileStoring()
+{
+    if (!m_bStoring)
+        return false;
+    m_bCloseRequested = true;
+    return true;
 }
 
 bool CDlgMibRequests::OnCommand(UINT a_nId, UINT a_nCode, HWND a_hCtl)

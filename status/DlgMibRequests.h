@@ -20,6 +20,14 @@ public:
     // The requests that run now (tests and traces).
     int GetRunningCount() const { return m_nRunning; }
 
+    // Runs a_request.Store() in a worker thread while this dialog's thread
+    // goes on answering its messages (the window keeps painting; the dialog
+    // is disabled meanwhile, so nothing else can be started), and returns
+    // once the set has ended. A close that comes meanwhile is kept for
+    // afterwards (CloseRequested).
+    void StoreAnswering(CMibRequest& a_request);
+    bool IsStoring() const { return m_bStoring; }
+
 protected:
     BOOL OnInitDialog() override;
     bool OnMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam, LRESULT& a_result) override;
@@ -56,6 +64,15 @@ protected:
     virtual void Refresh() = 0;
     bool OnCommand(UINT a_nId, UINT a_nCode, HWND a_hCtl) override;
 
+    // A close came while a set was running; the caller closes once done.
+    bool CloseRequested() const { return m_bCloseRequested; }
+    // For OnClose: true (the close is kept) while a set runs.
+    bool DeferCloseWhileStoring();
+
+    // The count of running requests changed (after the Refresh button and
+    // the pointer were updated).
+    virtual void OnRunningChanged() {}
+
     // Sets the window's small icon from an icon resource.
     void SetSmallIcon(UINT a_nIdIcon);
     // Tells the main window that this device dialog closed (its slot).
@@ -68,4 +85,6 @@ private:
     std::vector<std::unique_ptr<CThreadMibAccess>> m_apRequests;
     HCURSOR m_hCursor = nullptr;
     int m_nRunning = 0;
+    bool m_bStoring = false;
+    bool m_bCloseRequested = false;
 };

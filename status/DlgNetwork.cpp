@@ -108,6 +108,8 @@ void CDlgNetwork::Refresh()
     StartTagged(5, {"1.3.6.1.2.1.7.1.0", "1.3.6.1.2.1.7.4.0"});
     StartTagged(6, {"1.3.6.1.2.1.11.1.0", "1.3.6.1.2.1.11.2.0", "1.3.6.1.2.1.11.13.0", "1.3.6.1.2.1.11.14.0"});
     ::SetCursor(hOld);
+    // The pointer of running requests, not the one before the refresh.
+    SetRunningCount(GetRunningCount());
 }
 
 void CDlgNetwork::ShowCategory(int a_nCategory)
@@ -143,7 +145,7 @@ void CDlgNetwork::OnFinishMibAccess(WPARAM a_wParam, LPARAM a_lParam)
             const std::uint32_t n = oid[oid.GetCount() - 1];
             m_interfaces.push_back(n);
             if (value.GetText(strText))
-                texts[static_cast<std::int32_t>(n) * kInterfaceKeyStep] = strText;
+                texts[InterfaceKey(n, 0)] = strText;
         }
         std::vector<std::string> oids;
         std::vector<std::int32_t> tags;
@@ -158,8 +160,7 @@ void CDlgNetwork::OnFinishMibAccess(WPARAM a_wParam, LPARAM a_lParam)
             const CObjectId& oid = value.GetIdentifier();
             if (oid.IsEmpty())
                 continue;
-            const std::int32_t nKey =
-                static_cast<std::int32_t>(oid[oid.GetCount() - 1]) * kInterfaceKeyStep + value.GetTag();
+            const std::int32_t nKey = InterfaceKey(oid[oid.GetCount() - 1], value.GetTag());
             texts[nKey] = ValueText(catInterface, value.GetTag(), value, Strings());
         }
     } else if (nStep == kStepAddress && a_lParam == 0) {

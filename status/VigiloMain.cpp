@@ -10,7 +10,7 @@
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR a_pszCmdLine, int)
 {
     // The windows of every thread know these messages from the start.
-    if (!RegisterVigiloMessages())
+    if (!RegisterVigiloMessages() || !RegisterPrinterSheetMessage())
         return 1;
     CDlgModaless::SetAccelerators(IDR_ACCEL_MODALESS);
     CVigiloApp app(a_pszCmdLine ? a_pszCmdLine : L"");

@@ -78,8 +78,13 @@ TEST_F(VigiloDevices, TheLaserPrintersConsumables)
     const auto content = windump::ReadListView(::GetDlgItem(hDlg, kIdSupplies));
     ASSERT_EQ(content.columns, (std::vector<std::wstring>{L"Type", L"Description", L"Remaining"}));
     std::map<long long, std::vector<std::wstring>> rows;
-    for (const auto& row : content.rows)
+    std::vector<long long> order;
+    for (const auto& row : content.rows) {
         rows[static_cast<long long>(row.lParam)] = row.texts;
+        order.push_back(static_cast<long long>(row.lParam));
+    }
+    // In walk order.
+    EXPECT_EQ(order, (std::vector<long long>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     const std::map<long long, std::vector<std::wstring>> expected = {
         {1, {L"Toner", L"Black Toner Cartridge", L"64.0 %"}},
         {2, {L"Toner", L"Cyan Toner Cartridge", L"8.0 %"}},
@@ -163,23 +168,57 @@ TEST_F(VigiloDevices, TheNetworkCategoriesOfTheTwoInterfacePrinter)
     EXPECT_EQ(values.at(2 * 65536 + 2).size(), 17u);  // six octets in hexadecimal
     EXPECT_TRUE(SaveWindowBitmap(hDlg, L"vigilo_network_interface.bmp"));
 
-    // IP: the address that is not 127.0.0.1, its mask, and a broadcast
-    // address whose lowest bit is 0.
-    ClickListBoxEntry(hCategories, 2);
-    ASSERT_TRUE(WaitFor([&] { return RowsByKey(hInformation).size() == 5; }, kWait));
-    const auto ip = RowsByKey(hInformation);
-    EXPECT_EQ(ip.at(2), L"127.0.0.19");
-    EXPECT_EQ(ip.at(3), L"255.0.0.0");
-    EXPECT_EQ(ip.at(4), L"255.255.255.254");
-    EXPECT_NE(ip.at(0), L"error");
-    EXPECT_NE(ip.at(1), L"error");
-    // TCP: the connection count is a gauge, the rest counters.
-    ClickListBoxEntry(hCategories, 4);
-    ASSERT_TRUE(WaitFor([&] { return RowsByKey(hInformation).size() == 4; }, kWait));
-    for (const auto& [nKey, strText] : RowsByKey(hInformation))
-        EXPECT_NE(strText, L"error") << nKey;
+    // The other categories with the simulator's values, each row by its
+    // label: IP with the address that is not 127.0.0.1, its mask and a
+    // broadcast address whose lowest bit is 0; TCP's connection count, a
+    // gauge, and the counters.
+    using Rows = std::map<std::wstring, std::wstring>;
+    const struct {
+        int nEntry;
+        Rows rows;
+    } categories[] = {
+        {2,
+         {{L"Number of IP sends", L"410211"},
+          {L"Number of IP receives", L"3"},
+          {L"IP address", L"127.0.0.19"},
+          {L"Subnet mask", L"255.0.0.0"},
+          {L"IP broadcast address", L"255.255.255.254"}}},
+        {3,
+         {{L"Received ICMP messages", L"120"},
+          {L"Received ICMP error messages", L"3"},
+          {L"Received Destination Unreachable messages", L"41"},
+          {L"Sent ICMP messages", L"118"},
+          {L"Sent ICMP error messages", L"2"},
+          {L"Sent Destination ICMP messages", L"40"}}},
+        {4,
+         {{L"Number of Connections", L"2"},
+          {L"Received segments", L"210433"},
+          {L"Sent segments", L"188712"},
+          {L"Resent segments", L"37"}}},
+        {5, {{L"Received UDP datagrams", L"51230"}, {L"Sent UDP datagrams", L"50904"}}},
+        {6,
+         {{L"Received SNMP datagrams", L"48822"},
+          {L"Sent SNMP datagrams", L"48810"},
+          {L"MIB data gets", L"163210"},
+          {L"MIB data sets", L"41"}}},
+    };
+    auto shown = [&] {
+        Rows rows;
+        for (const auto& row : windump::ReadListView(hInformation).rows)
+            if (row.texts.size() > 1)
+                rows[row.texts[0]] = row.texts[1];
+        return rows;
+    };
+    for (const auto& category : categories) {
+        ClickListBoxEntry(hCategories, category.nEntry);
+        EXPECT_TRUE(WaitFor([&] { return shown() == category.rows; }, kWait)) << category.nEntry;
+    }
     ::PostMessageW(hDlg, WM_CLOSE, 0, 0);
     EXPECT_TRUE(WaitFor([&] { return !::IsWindow(hDlg); }, kWait));
+    // The details window forgot it: the button opens a new one.
+    HWND hAgain = window.OpenDevice(kIdNetwork, kNetwork);
+    EXPECT_TRUE(hAgain);
+    EXPECT_NE(hAgain, hDlg);
     EXPECT_EQ(window.Close(), 0u);
 }
 

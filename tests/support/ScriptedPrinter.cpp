@@ -126,6 +126,21 @@ void CScriptedPrinter::SetDelay(const char* a_pszOid, int a_nMs)
     m_nDelayMs = a_nMs;
 }
 
+int CScriptedPrinter::CountSets(const char* a_pszOid) const
+{
+    const Oid prefix = ParseOid(a_pszOid);
+    std::set<std::int32_t> ids;
+    for (const Request& request : m_agent.Requests()) {
+        if (request.command != 0xA3 || request.vars.empty())
+            continue;
+        for (const Var& var : request.vars) {
+            if (var.oid.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), var.oid.begin()))
+                ids.insert(request.requestId);
+        }
+    }
+    return static_cast<int>(ids.size());
+}
+
 int CScriptedPrinter::CountRequests(const char* a_pszOid) const
 {
     const Oid prefix = ParseOid(a_pszOid);

@@ -35,6 +35,8 @@ public:
     void SetDelay(const char* a_pszOid, int a_nMs);
     // Sets are not answered at all, as by a printer that lost power.
     void IgnoreSets(bool a_bIgnore) { m_bIgnoreSets = a_bIgnore; }
+    // Sets seen with a variable below a_pszOid (each request once).
+    int CountSets(const char* a_pszOid) const;
     // Requests seen whose first variable lies below a_pszOid, each counted
     // once however often it was sent again.
     int CountRequests(const char* a_pszOid) const;

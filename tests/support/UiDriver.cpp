@@ -93,6 +93,26 @@ void PressKey(HWND a_hWnd, UINT a_vk)
     ::PostMessageW(target, WM_KEYUP, a_vk, up);
 }
 
+bool FocusControl(HWND a_hCtl)
+{
+    const DWORD dwTarget = ::GetWindowThreadProcessId(a_hCtl, nullptr);
+    const DWORD dwSelf = ::GetCurrentThreadId();
+    // SetFocus works on the window of a thread whose input state is shared.
+    if (!::AttachThreadInput(dwSelf, dwTarget, TRUE))
+        return false;
+    ::SetFocus(a_hCtl);
+    const bool bFocused = ::GetFocus() == a_hCtl;
+    ::AttachThreadInput(dwSelf, dwTarget, FALSE);
+    return bFocused;
+}
+
+void ClickAt(HWND a_hWnd, int a_x, int a_y)
+{
+    const LPARAM at = MAKELPARAM(a_x, a_y);
+    ::PostMessageW(a_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::PostMessageW(a_hWnd, WM_LBUTTONUP, 0, at);
+}
+
 void ClickButton(HWND a_hDlg, int a_nId)
 {
     ::PostMessageW(::GetDlgItem(a_hDlg, a_nId), BM_CLICK, 0, 0);

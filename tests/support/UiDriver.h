@@ -26,6 +26,12 @@ std::wstring MessageBoxText(HWND a_hBox);
 HWND FocusOf(HWND a_hWnd);
 // Presses and releases a virtual key in a_hWnd's thread, on its focus window.
 void PressKey(HWND a_hWnd, UINT a_vk);
+// Gives a control of another thread (or process) the keyboard focus, as a
+// click into it would.
+bool FocusControl(HWND a_hCtl);
+// Clicks at a point of a window's client area (posted).
+void ClickAt(HWND a_hWnd, int a_x, int a_y);
+
 // Clicks a button of a dialog (posted, so a modal loop it starts does not
 // block the caller).
 void ClickButton(HWND a_hDlg, int a_nId);

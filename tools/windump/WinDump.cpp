@@ -281,6 +281,18 @@ std::string Narrow(const std::wstring& a_str)
     return out;
 }
 
+bool TabItemRect(HWND a_hTab, int a_nTab, RECT& a_rc)
+{
+    CRemoteBuffer buf(a_hTab, sizeof(RECT));
+    RECT rc{};
+    if (!buf.IsValid() ||
+        !::SendMessageW(a_hTab, TCM_GETITEMRECT, static_cast<WPARAM>(a_nTab), reinterpret_cast<LPARAM>(buf.Address())) ||
+        !buf.Read(0, &rc, sizeof rc))
+        return false;
+    a_rc = rc;
+    return true;
+}
+
 CListViewContent ReadListView(HWND a_hList)
 {
     CListViewContent content;

@@ -32,6 +32,9 @@ struct CListViewContent {
 };
 CListViewContent ReadListView(HWND a_hList);
 
+// A tab's rectangle in the tab control's client coordinates.
+bool TabItemRect(HWND a_hTab, int a_nTab, RECT& a_rc);
+
 // The first visible top-level window of process a_dwProcessId; null if none.
 HWND FindTopLevelOfProcess(DWORD a_dwProcessId);
 
