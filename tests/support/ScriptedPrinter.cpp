@@ -119,6 +119,12 @@ std::optional<Var> CScriptedPrinter::Find(const char* a_pszOid)
     return pVar ? std::optional<Var>(*pVar) : std::nullopt;
 }
 
+void CScriptedPrinter::RefuseSet(const char* a_pszOid, std::int64_t a_nValue)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_refused.emplace_back(ParseOid(a_pszOid), a_nValue);
+}
+
 void CScriptedPrinter::SetDelay(const char* a_pszOid, int a_nMs)
 {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -161,6 +167,16 @@ std::vector<Datagram> CScriptedPrinter::Answer(const Request& a_request)
         return {};
     Datagram datagram;
     std::lock_guard<std::mutex> hold(m_lock);
+    if (a_request.command == 0xA3) {
+        for (std::size_t i = 0; i < a_request.vars.size(); ++i) {
+            for (const auto& [oid, nValue] : m_refused) {
+                if (a_request.vars[i].oid == oid && a_request.vars[i].number == nValue) {
+                    datagram.bytes = Message(a_request.requestId, a_request.vars, 3, static_cast<int>(i + 1));
+                    return {datagram};
+                }
+            }
+        }
+    }
     datagram.bytes = m_mib.Answer(a_request);
     if (!m_delayed.empty() && !a_request.vars.empty()) {
         const Oid& oid = a_request.vars.front().oid;

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "FaultAgent.h"
@@ -33,6 +35,9 @@ public:
     // Answers to requests whose first variable lies below a_pszOid wait this
     // long first (the agent answers one request at a time).
     void SetDelay(const char* a_pszOid, int a_nMs);
+    // Sets of a_nValue to a_pszOid are refused (badValue), as by a printer
+    // that does not offer that value.
+    void RefuseSet(const char* a_pszOid, std::int64_t a_nValue);
     // Sets are not answered at all, as by a printer that lost power.
     void IgnoreSets(bool a_bIgnore) { m_bIgnoreSets = a_bIgnore; }
     // Sets seen with a variable below a_pszOid (each request once).
@@ -46,6 +51,7 @@ private:
 
     mutable std::mutex m_lock;
     MiniMib m_mib;
+    std::vector<std::pair<Oid, std::int64_t>> m_refused;
     Oid m_delayed;
     int m_nDelayMs = 0;
     std::atomic<bool> m_bIgnoreSets{false};
