@@ -107,20 +107,47 @@ void CDlgMibRequests::SetRunningCount(int a_nCount)
 
 void CDlgMibRequests::StoreAnswering(CMibRequest& a_request)
 {
+    // Whatever happens to the set, the request reports it as not taken
+    // rather than ending the program from the worker thread.
+    auto store = [&a_request] {
+        try {
+            a_request.Store();
+        } catch (...) {
+            for (CMibValue& value : a_request.Values())
+                value.SetUnavailable();
+        }
+    };
     winui::UniqueHandle hDone(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!hDone) {
-        a_request.Store();
+        store();
         return;
     }
     HWND hWnd = m_hWnd;
     const bool bWasEnabled = hWnd && ::IsWindowEnabled(hWnd);
+    struct CRestore {
+        CDlgMibRequests& dlg;
+        HWND hWnd;
+        bool bEnable;
+        ~CRestore()
+        {
+            dlg.m_bStoring = false;
+            if (hWnd && ::IsWindow(hWnd) && bEnable)
+                ::EnableWindow(hWnd, TRUE);
+        }
+    } restore{*this, hWnd, bWasEnabled};
     if (hWnd)
         ::EnableWindow(hWnd, FALSE);
     m_bStoring = true;
-    std::thread worker([&] {
-        a_request.Store();
-        ::SetEvent(hDone.get());
-    });
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            store();
+            ::SetEvent(hDone.get());
+        });
+    } catch (...) {
+        store();
+        return;
+    }
     HANDLE hWait = hDone.get();
     bool bQuit = false;
     int nQuitCode = 0;
@@ -137,11 +164,8 @@ void CDlgMibRequests::StoreAnswering(CMibRequest& a_request)
         }
     }
     worker.join();
-    m_bStoring = false;
     if (bQuit)
         ::PostQuitMessage(nQuitCode);
-    if (hWnd && ::IsWindow(hWnd) && bWasEnabled)
-        ::EnableWindow(hWnd, TRUE);
 }
 
 bool CDlgMibRequests::DeferCloseWhileStoring()
@@ -154,6 +178,10 @@ bool CDlgMibRequests::DeferCloseWhileStoring()
 
 bool CDlgMibRequests::OnCommand(UINT a_nId, UINT a_nCode, HWND a_hCtl)
 {
+    // While a set runs the dialog is disabled; a command that still comes
+    // (posted by another program) would start a second write or a read.
+    if (m_bStoring)
+        return true;
     if (a_nId == IDC_REFRESH && (a_nCode == BN_CLICKED || a_nCode == 1)) {
         if (!IsAnyRequestRunning())
             Refresh();
@@ -165,7 +193,7 @@ bool CDlgMibRequests::OnCommand(UINT a_nId, UINT a_nCode, HWND a_hCtl)
 bool CDlgMibRequests::OnMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam, LRESULT& a_result)
 {
     if (a_msg == WM_SETCURSOR && m_hCursor) {
-        ::SetCursor(m_hCursor);
+        ::SetCursor(m_bStoring ? ::LoadCursorW(nullptr, IDC_WAIT) : m_hCursor);
         a_result = TRUE;
         return true;
     }

@@ -98,10 +98,13 @@ void CDlgPaperChild::RefreshPage()
     if (IsAnyRequestRunning())
         return;
     SetRunningCount(0);
-    ClearData();
-    ::SendMessageW(m_lstDevices.GetSafeHwnd(), LVM_DELETEALLITEMS, 0, 0);
-    m_cmbDefault.SendMessage(CB_RESETCONTENT);
-    StartFirstStep();
+    // Its answer comes as a message to this thread: emptying after the start
+    // is emptying before the answer.
+    if (StartFirstStep()) {
+        ClearData();
+        ::SendMessageW(m_lstDevices.GetSafeHwnd(), LVM_DELETEALLITEMS, 0, 0);
+        m_cmbDefault.SendMessage(CB_RESETCONTENT);
+    }
     ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_ERASE);
 }
 
@@ -179,6 +182,14 @@ bool CDlgPaperChild::OnRegisteredMessage(UINT a_msg, WPARAM a_wParam, LPARAM /*a
     return true;
 }
 
+bool CDlgPaperChild::OnMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam, LRESULT& a_result)
+{
+    // The pointer is the dialog's, which counts the requests of both pages.
+    if (a_msg == WM_SETCURSOR)
+        return CDlgModaless::OnMessage(a_msg, a_wParam, a_lParam, a_result);
+    return CDlgMibRequests::OnMessage(a_msg, a_wParam, a_lParam, a_result);
+}
+
 bool CDlgPaperChild::OnClose()
 {
     WaitAllRequests();
@@ -207,9 +218,9 @@ void CDlgPaperIn::ClearData()
     m_sizeNames.clear();
 }
 
-void CDlgPaperIn::StartFirstStep()
+bool CDlgPaperIn::StartFirstStep()
 {
-    StartStep(0, [](CThreadMibAccess& a_req) {
+    return StartStep(0, [](CThreadMibAccess& a_req) {
         a_req.SetLoadEntry("1.3.6.1.2.1.43.8.2.1.13." + std::to_string(Device()));
     });
 }
@@ -326,9 +337,9 @@ void CDlgPaperOut::ClearData()
     m_indexes.clear();
 }
 
-void CDlgPaperOut::StartFirstStep()
+bool CDlgPaperOut::StartFirstStep()
 {
-    StartStep(0, [](CThreadMibAccess& a_req) {
+    return StartStep(0, [](CThreadMibAccess& a_req) {
         a_req.SetLoadEntry("1.3.6.1.2.1.43.9.2.1.7." + std::to_string(Device()));
     });
 }

@@ -37,12 +37,13 @@ protected:
     bool OnCommand(UINT a_nId, UINT a_nCode, HWND a_hCtl) override;
     bool OnRegisteredMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam) override;
     bool OnClose() override;
+    bool OnMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam, LRESULT& a_result) override;
     void Refresh() override {}
     void OnRunningChanged() override;
 
     // The page's columns, first step, step handler and default object.
     virtual void SetUpColumns() = 0;
-    virtual void StartFirstStep() = 0;
+    virtual bool StartFirstStep() = 0;
     virtual void ClearData() = 0;
     virtual void OnStep(int a_nStep, const CMibValueList& a_values) = 0;
     virtual std::string DefaultOid() const = 0;
@@ -69,7 +70,7 @@ public:
 
 protected:
     void SetUpColumns() override;
-    void StartFirstStep() override;
+    bool StartFirstStep() override;
     void ClearData() override;
     void OnStep(int a_nStep, const CMibValueList& a_values) override;
     std::string DefaultOid() const override;
@@ -89,7 +90,7 @@ public:
 
 protected:
     void SetUpColumns() override;
-    void StartFirstStep() override;
+    bool StartFirstStep() override;
     void ClearData() override;
     void OnStep(int a_nStep, const CMibValueList& a_values) override;
     std::string DefaultOid() const override;

@@ -337,7 +337,8 @@ void CDlgPrinter::OnFinishTestPage()
         return;
     const CMibValueList& values = pRequest->m_request.Values();
     pRequest->WaitExit();
-    if (values.empty() || values.front().IsUnavailable())
+    // During the writes of OK the dialog is about to close: no box then.
+    if ((values.empty() || values.front().IsUnavailable()) && !IsStoring())
         ::MessageBoxW(m_hWnd, winui::LoadResString(kIdsCommandFailed).c_str(),
                       winui::LoadResString(kIdsInformation).c_str(), MB_OK | MB_ICONSTOP);
 }
@@ -361,6 +362,8 @@ void CDlgPrinter::UpdateOk()
 
 bool CDlgPrinter::OnCommand(UINT a_nId, UINT a_nCode, HWND a_hCtl)
 {
+    if (IsStoring())
+        return true;
     for (const auto& page : kTestPages) {
         if (static_cast<int>(a_nId) == page.nId && a_nCode == BN_CLICKED) {
             SendTestPage(page.nCode);

@@ -229,10 +229,21 @@ TEST_F(VigiloDevices, TheLaserPrintersBroadcastAddressIsAllOnes)
     HWND hDlg = window.OpenDevice(kIdNetwork, kNetwork);
     ASSERT_TRUE(hDlg);
     ASSERT_TRUE(WaitIdle(hDlg));
-    ClickListBoxEntry(::GetDlgItem(hDlg, kIdCategories), 2);
     HWND hInformation = ::GetDlgItem(hDlg, kIdInformation);
+    EXPECT_TRUE(WaitFor([&] { return RowsByKey(hInformation).size() == 2; }, kWait));
+    EXPECT_TRUE(SaveWindowBitmap(hDlg, L"vigilo_network_laser_system.bmp"));
+    // One interface: its rows are not numbered.
+    ClickListBoxEntry(::GetDlgItem(hDlg, kIdCategories), 1);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const auto labels = RowsByKey(hInformation, 0);
+            return labels.size() == 3 && labels.count(65536) && labels.at(65536) == L"I/F description";
+        },
+        kWait));
+    ClickListBoxEntry(::GetDlgItem(hDlg, kIdCategories), 2);
     EXPECT_TRUE(WaitFor([&] { return RowsByKey(hInformation)[4] == L"255.255.255.255"; }, kWait));
     EXPECT_EQ(RowsByKey(hInformation).at(2), L"127.0.0.11");
+    EXPECT_TRUE(SaveWindowBitmap(hDlg, L"vigilo_network_laser_ip.bmp"));
     EXPECT_EQ(window.Close(), 0u);
 }
 

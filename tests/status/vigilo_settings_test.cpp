@@ -445,3 +445,48 @@ TEST_F(VigiloSettings, ASettingThePrinterDoesNotAnswerStaysOffAndAFailedWriteIsT
 }
 
 } // namespace
+
+namespace {
+
+// The setting row is the row whose set id matches, not the set id itself:
+// set 2 sits in row 2 (toner save on, Letter, two copies).
+TEST_F(VigiloSettings, TheSettingsComeFromTheRowOfTheSettingSet)
+{
+    CScriptedPrinter printer(PrinterFile("laser"));
+    printer.Set(Int((std::string(kPrivate) + ".3.1.1.1.1").c_str(), 2));
+    std::unique_ptr<CStatusWindow> window;
+    HWND hDlg = Open(printer, window, 1007, kSettings);
+    ASSERT_TRUE(hDlg);
+    EXPECT_TRUE(IsChecked(hDlg, kIdTonerSave));
+    EXPECT_EQ(RowsByKey(::GetDlgItem(hDlg, kIdInformation)),
+              (std::map<long long, std::wstring>{{0, L"3"}, {1, L"Letter"}, {2, L"Plain"}, {3, L"2"}}));
+    EXPECT_EQ(window->Close(), 0u);
+}
+
+// Closing the status window while OK's set waits for a printer that does not
+// answer: the dialog keeps painting meanwhile, closes once the set has ended,
+// and the program ends without a message box or another set.
+TEST_F(VigiloSettings, ClosingDuringAWriteWaitsForItAndEnds)
+{
+    SetChildEnv(L"LUMET_SNMP_TIMEOUT_MS", L"600");
+    CScriptedPrinter printer(PrinterFile("laser"));
+    std::unique_ptr<CStatusWindow> window;
+    HWND hDlg = Open(printer, window, kIdPaperButton, kPaper);
+    ASSERT_TRUE(hDlg);
+    HWND hFeedCombo = ::GetDlgItem(PaperPage(hDlg, L"Default feed device"), kIdPageCombo);
+    ASSERT_TRUE(WaitFor([&] { return SelectedData(hFeedCombo) == 2; }, kWait));
+    printer.IgnoreSets(true);
+    PickNext(hFeedCombo);
+    ASSERT_TRUE(WaitFor([&] { return IsEnabled(hDlg, IDOK); }, kWait));
+    ClickButton(hDlg, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return printer.CountSets(kInputDefault) == 1; }, kWait));
+    // The dialog answers while the set waits.
+    DWORD_PTR result = 0;
+    EXPECT_TRUE(::SendMessageTimeoutW(hDlg, WM_NULL, 0, 0, SMTO_BLOCK, 1000, &result));
+    EXPECT_FALSE(::IsWindowEnabled(hDlg));
+    ::PostMessageW(window->Dlg(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(window->Program().Wait(kWait), 0u);
+    EXPECT_EQ(printer.CountSets(kOutputDefault), 0);
+}
+
+} // namespace
