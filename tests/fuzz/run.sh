@@ -7,6 +7,7 @@
 #   ber_reader_fuzz       CBerReader, which decodes the gateway's values
 #   text_forms_fuzz       identifiers, IP and IPX addresses, endpoints, IPX route tables
 #   command_line_fuzz     Vigilo's command line: tokens, options, address
+#   map_info_fuzz         the registered-printer tables as the map info file holds them
 #   mib_request_fuzz      CMibRequest's get, walk and set over both transports,
 #                         the network replaced by answers from the input
 # Prints the executions per target and exits non-zero when a fuzzer found a
@@ -22,6 +23,7 @@ snmp=$root/snmp
 vigilo=$root/status
 ber=$root/snmp/ber
 common=$root/common
+plugin=$root/plugin
 fuzz=$root/tests/fuzz
 mkdir -p "$build/crashes"
 
@@ -31,10 +33,10 @@ build() {
   local target=$build/$name
   local sources=("$fuzz/$name.cpp" "$@")
   if [ ! -x "$target" ] ||
-     [ -n "$(find "${sources[@]}" "$ber"/*.h "$ovsnmp"/*.h "$kestrel"/*.h "$snmp"/*.h "$common"/*.h "$vigilo"/*.h "$fuzz"/*.h \
+     [ -n "$(find "${sources[@]}" "$ber"/*.h "$ovsnmp"/*.h "$kestrel"/*.h "$snmp"/*.h "$common"/*.h "$vigilo"/*.h "$plugin"/*.h "$fuzz"/*.h \
           -newer "$target" 2>/dev/null)" ]; then
     clang++-14 -std=c++20 -g -O1 -Wall -Wextra -Werror -fsanitize=fuzzer,address,undefined \
-      -fno-sanitize-recover=undefined -I"$ber" -I"$ovsnmp" -I"$kestrel" -I"$snmp" -I"$common" -I"$vigilo" "${sources[@]}" -o "$target"
+      -fno-sanitize-recover=undefined -I"$ber" -I"$ovsnmp" -I"$kestrel" -I"$snmp" -I"$common" -I"$vigilo" -I"$plugin" "${sources[@]}" -o "$target"
   fi
 }
 
@@ -46,6 +48,7 @@ build ber_reader_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$snmp/BerReader.cpp" 
 build text_forms_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$snmp/AddressNet.cpp" "$snmp/ObjectId.cpp" \
   "$kestrel/IpxRoutes.cpp" "$ovsnmp/UdpSocketCommon.cpp"
 build command_line_fuzz "$vigilo/CommandLine.cpp" "$snmp/AddressNet.cpp" "$snmp/ObjectId.cpp" "$ber/TextForms.cpp"
+build map_info_fuzz "$plugin/Archive.cpp" "$plugin/RegisteredTables.cpp"
 # The socket is the fake agent of FuzzUdpSocket.cpp, in place of UdpSocketPosix.cpp.
 build mib_request_fuzz "$fuzz/FuzzUdpSocket.cpp" "$ber/Ber.cpp" "$ber/TextForms.cpp" "$ovsnmp/Pdu.cpp" \
   "$ovsnmp/SnmpMessage.cpp" "$ovsnmp/Session.cpp" "$ovsnmp/UdpSocketCommon.cpp" "$ovsnmp/OVsnmp.cpp" \
@@ -62,7 +65,7 @@ build mib_request_fuzz "$fuzz/FuzzUdpSocket.cpp" "$ber/Ber.cpp" "$ber/TextForms.
 # answered with an error status naming variable 2 (input format in
 # mib_request_fuzz.cpp and FuzzUdpSocket.cpp).
 mkdir -p "$build/corpus/decode_message" "$build/corpus/gateway_packet" "$build/corpus/ber_reader" \
-  "$build/corpus/text_forms" "$build/corpus/mib_request" "$build/corpus/command_line"
+  "$build/corpus/text_forms" "$build/corpus/mib_request" "$build/corpus/command_line" "$build/corpus/map_info"
 /usr/bin/python3 - "$build/corpus" <<'PY'
 import os, sys
 out = sys.argv[1]
@@ -143,6 +146,16 @@ seeds = {
         "mapwick": b" /G /C rivod /H 1 /AD 1A:00A0C9123456", "lower": b"/h 2 /c public 192.168.001.020",
         "quoted": b"/c \"my community\" '10.0.0.1'", "unknown": b"10.0.0.1 /X", "last": b"10.0.0.1 /H",
     },
+    # Map info file fields 2 to 5: stamp, then the submap, device and
+    # marking-technology tables as counted pairs (a long count among them).
+    "map_info": {
+        "tables": (7).to_bytes(4, "little") + b"\x01\x00" + (3).to_bytes(4, "little") + (0).to_bytes(4, "little")
+                  + b"\x01\x00" + (0x12345678).to_bytes(4, "little") + (0x80000002).to_bytes(4, "little")
+                  + b"\x01\x00" + (0x25678).to_bytes(4, "little") + (4).to_bytes(4, "little"),
+        "long-count": (1).to_bytes(4, "little") + b"\xff\xff" + (2).to_bytes(4, "little") + bytes(16)
+                      + b"\x00\x00\x00\x00",
+        "empty": bytes(4) + bytes(6),
+    },
     "text_forms": {
         "oid": b"1.3.6.1.2.1.25.3.2.1.3.1", "oid-spaces": b" .1.3 6..1\t", "ip": b" 192.168.1.20 ",
         "endpoint": b"127.0.0.11:16161", "ipx": b"1A:00A0C9123456", "ipx-space": b"1a 00a0c9123456",
@@ -207,7 +220,7 @@ PY
 # One input may take seconds (a walk that reaches its bounds on both
 # transports); only one that takes far longer is a hang.
 status=0
-for name in decode_message gateway_packet ber_reader text_forms command_line mib_request; do
+for name in decode_message gateway_packet ber_reader text_forms command_line map_info mib_request; do
   target=$build/${name}_fuzz
   log=$build/$name.log
   result=0
