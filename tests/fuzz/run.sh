@@ -8,6 +8,7 @@
 #   text_forms_fuzz       identifiers, IP and IPX addresses, endpoints, IPX route tables
 #   command_line_fuzz     Vigilo's command line: tokens, options, address
 #   map_info_fuzz         the registered-printer tables as the map info file holds them
+#   map_store_fuzz        the map platform's store file
 #   mib_request_fuzz      CMibRequest's get, walk and set over both transports,
 #                         the network replaced by answers from the input
 # Prints the executions per target and exits non-zero when a fuzzer found a
@@ -24,6 +25,7 @@ vigilo=$root/status
 ber=$root/snmp/ber
 common=$root/common
 plugin=$root/plugin
+ovw=$root/platform/ovw
 fuzz=$root/tests/fuzz
 mkdir -p "$build/crashes"
 
@@ -33,10 +35,10 @@ build() {
   local target=$build/$name
   local sources=("$fuzz/$name.cpp" "$@")
   if [ ! -x "$target" ] ||
-     [ -n "$(find "${sources[@]}" "$ber"/*.h "$ovsnmp"/*.h "$kestrel"/*.h "$snmp"/*.h "$common"/*.h "$vigilo"/*.h "$plugin"/*.h "$fuzz"/*.h \
+     [ -n "$(find "${sources[@]}" "$ber"/*.h "$ovsnmp"/*.h "$kestrel"/*.h "$snmp"/*.h "$common"/*.h "$vigilo"/*.h "$plugin"/*.h "$ovw"/*.h "$fuzz"/*.h \
           -newer "$target" 2>/dev/null)" ]; then
     clang++-14 -std=c++20 -g -O1 -Wall -Wextra -Werror -fsanitize=fuzzer,address,undefined \
-      -fno-sanitize-recover=undefined -I"$ber" -I"$ovsnmp" -I"$kestrel" -I"$snmp" -I"$common" -I"$vigilo" -I"$plugin" "${sources[@]}" -o "$target"
+      -fno-sanitize-recover=undefined -I"$ber" -I"$ovsnmp" -I"$kestrel" -I"$snmp" -I"$common" -I"$vigilo" -I"$plugin" -I"$ovw" "${sources[@]}" -o "$target"
   fi
 }
 
@@ -49,6 +51,7 @@ build text_forms_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$snmp/AddressNet.cpp"
   "$kestrel/IpxRoutes.cpp" "$ovsnmp/UdpSocketCommon.cpp"
 build command_line_fuzz "$vigilo/CommandLine.cpp" "$snmp/AddressNet.cpp" "$snmp/ObjectId.cpp" "$ber/TextForms.cpp"
 build map_info_fuzz "$plugin/Archive.cpp" "$plugin/RegisteredTables.cpp"
+build map_store_fuzz "$ovw/MapStore.cpp"
 # The socket is the fake agent of FuzzUdpSocket.cpp, in place of UdpSocketPosix.cpp.
 build mib_request_fuzz "$fuzz/FuzzUdpSocket.cpp" "$ber/Ber.cpp" "$ber/TextForms.cpp" "$ovsnmp/Pdu.cpp" \
   "$ovsnmp/SnmpMessage.cpp" "$ovsnmp/Session.cpp" "$ovsnmp/UdpSocketCommon.cpp" "$ovsnmp/OVsnmp.cpp" \
@@ -65,7 +68,7 @@ build mib_request_fuzz "$fuzz/FuzzUdpSocket.cpp" "$ber/Ber.cpp" "$ber/TextForms.
 # answered with an error status naming variable 2 (input format in
 # mib_request_fuzz.cpp and FuzzUdpSocket.cpp).
 mkdir -p "$build/corpus/decode_message" "$build/corpus/gateway_packet" "$build/corpus/ber_reader" \
-  "$build/corpus/text_forms" "$build/corpus/mib_request" "$build/corpus/command_line" "$build/corpus/map_info"
+  "$build/corpus/text_forms" "$build/corpus/mib_request" "$build/corpus/command_line" "$build/corpus/map_info" "$build/corpus/map_store"
 /usr/bin/python3 - "$build/corpus" <<'PY'
 import os, sys
 out = sys.argv[1]
@@ -156,6 +159,15 @@ seeds = {
                       + b"\x00\x00\x00\x00",
         "empty": bytes(4) + bytes(6),
     },
+    "map_store": {
+        "map": b"# a map\nmap \"Default Map\" stamp 12345 access 2\nsubmap 1 flags 0x100 \"Root\"\nobject 10\n"
+               b"field 10 \"isNode\" bool true\nfield 10 \"IP Status\" enum 2\n"
+               b"field 10 \"IP Hostname\" text \"laser\"\n"
+               b"field 10 \"TopM Interface List\" list \"IP 127.0.0.11\" \"IPX 1A:00A0C9123456\"\n"
+               b"symbol 100 submap 1 object 10 label \"la\\tser\" source 0 status 4 type \"Printer:Laser\" "
+               b"behavior 2 \"Mapwick\" \"Detail\" apps \"Mapwick\" \"IP Map\"\n",
+        "read-only": b"map \"M\" stamp 0 access 1\r\n",
+    },
     "text_forms": {
         "oid": b"1.3.6.1.2.1.25.3.2.1.3.1", "oid-spaces": b" .1.3 6..1\t", "ip": b" 192.168.1.20 ",
         "endpoint": b"127.0.0.11:16161", "ipx": b"1A:00A0C9123456", "ipx-space": b"1a 00a0c9123456",
@@ -220,7 +232,7 @@ PY
 # One input may take seconds (a walk that reaches its bounds on both
 # transports); only one that takes far longer is a hang.
 status=0
-for name in decode_message gateway_packet ber_reader text_forms command_line map_info mib_request; do
+for name in decode_message gateway_packet ber_reader text_forms command_line map_info map_store mib_request; do
   target=$build/${name}_fuzz
   log=$build/$name.log
   result=0

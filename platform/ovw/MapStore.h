@@ -1,0 +1,111 @@
+/* The map store of our map platform: one map as a person can read it, in
+ * one text file that is written back after every change. Portable (the
+ * platform process, the control tool and the tests use it).
+ *
+ * File layout, one item per line ('#' starts a comment line; texts are in
+ * double quotes with \" \\ \n \t escapes):
+ *
+ *   map "NAME" stamp N access N
+ *   submap ID flags 0xHEX "NAME"
+ *   object ID
+ *   field ID "FIELD NAME" bool true|false
+ *   field ID "FIELD NAME" text "VALUE"
+ *   field ID "FIELD NAME" list "VALUE" "VALUE" ...
+ *   field ID "FIELD NAME" enum N
+ *   symbol ID submap ID object ID label "TEXT" source N status N type "TYPE"
+ *          behavior N "APPLICATION" "ACTION" apps "NAME" ...      (one line)
+ *
+ * Access 2 is read-write, 1 read-only. A field line belongs to the object
+ * whose id it names. */
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ovw {
+
+enum FieldType : std::int32_t { fieldBoolean = 2, fieldText = 3, fieldEnumeration = 4 };
+
+struct CField {
+    FieldType nType = fieldText;
+    bool bValue = false;
+    std::vector<std::string> texts;  // one for a text, any number for a list
+    bool bList = false;
+    std::int32_t nValue = 0;
+    bool operator==(const CField&) const = default;
+};
+
+struct CObject {
+    std::uint32_t nId = 0;
+    std::map<std::string, CField> fields;  // by field name
+    bool operator==(const CObject&) const = default;
+};
+
+struct CSubmap {
+    std::uint32_t nId = 0;
+    std::uint32_t nFlags = 0;
+    std::string strName;
+    bool operator==(const CSubmap&) const = default;
+};
+
+struct CSymbol {
+    std::uint32_t nId = 0;
+    std::uint32_t nSubmap = 0;
+    std::uint32_t nObject = 0;
+    std::string strLabel;
+    std::int32_t nStatusSource = 0;  // 0 object, 1 symbol, 2 compound
+    std::int32_t nStatus = 0;        // the platform's status code
+    std::string strType = "Computer:Generic";
+    std::int32_t nBehavior = 0;      // 0 none, 1 explodable, 2 executable
+    std::string strBehaviorApp;
+    std::string strBehaviorAction;
+    std::set<std::string> apps;
+    bool operator==(const CSymbol&) const = default;
+};
+
+class CMapStore {
+public:
+    static constexpr std::int32_t kReadOnly = 1;
+    static constexpr std::int32_t kReadWrite = 2;
+
+    std::string strName;
+    std::uint32_t nStamp = 0;
+    std::int32_t nAccess = kReadWrite;
+    std::map<std::uint32_t, CSubmap> submaps;
+    std::map<std::uint32_t, CObject> objects;
+    std::map<std::uint32_t, CSymbol> symbols;
+
+    bool operator==(const CMapStore&) const = default;
+
+    // The file's text.
+    std::string Format() const;
+    // Reads a file's text into a_store (replacing it). False, with the line
+    // number and what is wrong in a_strError, for text that is not a map;
+    // a_store is then empty.
+    static bool Parse(const std::string& a_strText, CMapStore& a_store, std::string& a_strError);
+
+    // Writes the file through a temporary file renamed over it, so that a
+    // crash leaves the old or the new map, never half of one.
+    bool Save(const std::string& a_strPath, std::string& a_strError) const;
+    static bool Load(const std::string& a_strPath, CMapStore& a_store, std::string& a_strError);
+
+    // One line per symbol, in id order: id, submap, object, label, type,
+    // status, applications, behaviour.
+    std::string Dump() const;
+
+    // The symbols of a submap (optionally only those carrying a_strApp),
+    // and of an object, in id order.
+    std::vector<std::uint32_t> SymbolsOfSubmap(std::uint32_t a_nSubmap, const std::string& a_strApp = {}) const;
+    std::vector<std::uint32_t> SymbolsOfObject(std::uint32_t a_nObject) const;
+    // A free id above every id in use (objects, symbols and submaps share
+    // one id space, as the platform's ids are unique); 0 when none is left.
+    std::uint32_t NextId() const;
+};
+
+// A text in the file's quoted form, and back.
+std::string Quote(const std::string& a_str);
+
+} // namespace ovw
