@@ -9,6 +9,7 @@
 #   command_line_fuzz     Vigilo's command line: tokens, options, address
 #   map_info_fuzz         the registered-printer tables as the map info file holds them
 #   map_store_fuzz        the map platform's store file
+#   platform_wire_fuzz    the frames the map platform reads from its pipe
 #   mib_request_fuzz      CMibRequest's get, walk and set over both transports,
 #                         the network replaced by answers from the input
 # Prints the executions per target and exits non-zero when a fuzzer found a
@@ -52,6 +53,7 @@ build text_forms_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$snmp/AddressNet.cpp"
 build command_line_fuzz "$vigilo/CommandLine.cpp" "$snmp/AddressNet.cpp" "$snmp/ObjectId.cpp" "$ber/TextForms.cpp"
 build map_info_fuzz "$plugin/Archive.cpp" "$plugin/RegisteredTables.cpp"
 build map_store_fuzz "$ovw/MapStore.cpp"
+build platform_wire_fuzz "$ovw/Wire.cpp"
 # The socket is the fake agent of FuzzUdpSocket.cpp, in place of UdpSocketPosix.cpp.
 build mib_request_fuzz "$fuzz/FuzzUdpSocket.cpp" "$ber/Ber.cpp" "$ber/TextForms.cpp" "$ovsnmp/Pdu.cpp" \
   "$ovsnmp/SnmpMessage.cpp" "$ovsnmp/Session.cpp" "$ovsnmp/UdpSocketCommon.cpp" "$ovsnmp/OVsnmp.cpp" \
@@ -68,7 +70,7 @@ build mib_request_fuzz "$fuzz/FuzzUdpSocket.cpp" "$ber/Ber.cpp" "$ber/TextForms.
 # answered with an error status naming variable 2 (input format in
 # mib_request_fuzz.cpp and FuzzUdpSocket.cpp).
 mkdir -p "$build/corpus/decode_message" "$build/corpus/gateway_packet" "$build/corpus/ber_reader" \
-  "$build/corpus/text_forms" "$build/corpus/mib_request" "$build/corpus/command_line" "$build/corpus/map_info" "$build/corpus/map_store"
+  "$build/corpus/text_forms" "$build/corpus/mib_request" "$build/corpus/command_line" "$build/corpus/map_info" "$build/corpus/map_store" "$build/corpus/platform_wire"
 /usr/bin/python3 - "$build/corpus" <<'PY'
 import os, sys
 out = sys.argv[1]
@@ -159,6 +161,13 @@ seeds = {
                       + b"\x00\x00\x00\x00",
         "empty": bytes(4) + bytes(6),
     },
+    "platform_wire": {
+        "call": bytes([11, 0, 0, 0, 3, 0, 1, 0, 0, 0]) + b"i" + (5).to_bytes(4, "little"),
+        "items": (28).to_bytes(4, "little") + bytes([2, 1]) + (7).to_bytes(4, "little")
+                 + b"s" + (4).to_bytes(4, "little") + b"Map1" + b"l" + (2).to_bytes(4, "little")
+                 + (1).to_bytes(4, "little") + (0xFFFFFFFF).to_bytes(4, "little"),
+        "empty": bytes([6, 0, 0, 0, 0, 0, 0, 0, 0, 0]),
+    },
     "map_store": {
         "map": b"# a map\nmap \"Default Map\" stamp 12345 access 2\nsubmap 1 flags 0x100 \"Root\"\nobject 10\n"
                b"field 10 \"isNode\" bool true\nfield 10 \"IP Status\" enum 2\n"
@@ -232,7 +241,7 @@ PY
 # One input may take seconds (a walk that reaches its bounds on both
 # transports); only one that takes far longer is a hang.
 status=0
-for name in decode_message gateway_packet ber_reader text_forms command_line map_info map_store mib_request; do
+for name in decode_message gateway_packet ber_reader text_forms command_line map_info map_store platform_wire mib_request; do
   target=$build/${name}_fuzz
   log=$build/$name.log
   result=0

@@ -1,0 +1,51 @@
+/* The messages between our map platform and its clients (the OVw client
+ * library, the control tool) over the platform's named pipe. Portable, so
+ * that both sides and the fuzzer share one reader.
+ *
+ * A message on the pipe is a frame: a 4-byte little-endian length of what
+ * follows, then a 2-byte kind, a 4-byte sequence number (a response carries
+ * its request's), and the items: each a 1-byte tag and its value:
+ *   'i'  a signed 32-bit number (4 bytes)
+ *   's'  a text: a 4-byte length and that many bytes
+ *   'l'  a list of unsigned 32-bit numbers: a 4-byte count, then the numbers
+ * All numbers are little-endian. A frame is at most kMaxFrame bytes; a
+ * reader refuses anything longer, shorter, or not ending with its last
+ * item, without reading past the frame. */
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace ovw {
+
+inline constexpr std::size_t kMaxFrame = 1u << 20;
+
+using CItem = std::variant<std::int32_t, std::string, std::vector<std::uint32_t>>;
+
+struct CMessage {
+    std::uint16_t nKind = 0;
+    std::uint32_t nSequence = 0;
+    std::vector<CItem> items;
+    bool operator==(const CMessage&) const = default;
+
+    // Typed access; false when the item is missing or of another kind.
+    bool Int(std::size_t a_n, std::int32_t& a_value) const;
+    bool Text(std::size_t a_n, std::string& a_value) const;
+    bool List(std::size_t a_n, std::vector<std::uint32_t>& a_value) const;
+};
+
+// The frame of a message, length first. Empty when it would be longer than
+// kMaxFrame.
+std::vector<std::uint8_t> EncodeFrame(const CMessage& a_message);
+
+// The length a frame's first 4 bytes announce; false (nothing to wait for)
+// when it is shorter than a frame's header or longer than kMaxFrame.
+bool FrameLength(const std::uint8_t* a_pb, std::size_t a_n, std::size_t& a_nTotal);
+// Reads one whole frame (length included). False for anything that is not
+// exactly one well-formed frame.
+bool DecodeFrame(const std::uint8_t* a_pb, std::size_t a_n, CMessage& a_message);
+
+} // namespace ovw
