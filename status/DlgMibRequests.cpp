@@ -168,6 +168,32 @@ void CDlgMibRequests::StoreAnswering(CMibRequest& a_request)
         ::PostQuitMessage(nQuitCode);
 }
 
+void CDlgMibRequests::ApplyWithRetry(const std::function<bool()>& a_first, const std::function<bool()>& a_second,
+                                     UINT a_nIdsCaption)
+{
+    constexpr UINT kIdsCommandFailed = 1104;
+    const HCURSOR hOld = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+    bool bFirst = false;
+    bool bSecond = false;
+    for (;;) {
+        if (!bFirst)
+            bFirst = a_first();
+        if (!bSecond && !CloseRequested())
+            bSecond = a_second();
+        if ((bFirst && bSecond) || CloseRequested())
+            break;
+        const int nAnswer = ::MessageBoxW(m_hWnd, winui::LoadResString(kIdsCommandFailed).c_str(),
+                                          winui::LoadResString(a_nIdsCaption).c_str(), MB_RETRYCANCEL | MB_ICONSTOP);
+        // The box's own message loop may have closed the window.
+        if (!m_hWnd)
+            return;
+        if (nAnswer != IDRETRY)
+            break;
+    }
+    PostMessage(WM_CLOSE);
+    ::SetCursor(hOld);
+}
+
 bool CDlgMibRequests::DeferCloseWhileStoring()
 {
     if (!m_bStoring)

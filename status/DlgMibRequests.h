@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -68,6 +69,13 @@ protected:
     bool CloseRequested() const { return m_bCloseRequested; }
     // For OnClose: true (the close is kept) while a set runs.
     bool DeferCloseWhileStoring();
+
+    // The writes of OK: a_first and a_second each until it has succeeded;
+    // after a failure the box 1104 (caption a_nIdsCaption, Retry/Cancel)
+    // asks, and Retry sends again only what failed. Then the dialog closes
+    // (also after Cancel, or when a close came during a write).
+    void ApplyWithRetry(const std::function<bool()>& a_first, const std::function<bool()>& a_second,
+                        UINT a_nIdsCaption);
 
     // The count of running requests changed (after the Refresh button and
     // the pointer were updated).

@@ -26,7 +26,6 @@ constexpr UINT kIdsDefaultFeed = 2013;
 constexpr UINT kIdsDefaultEject = 2014;
 constexpr UINT kIdsClose = 1019;
 constexpr UINT kIdsInformation = 1020;
-constexpr UINT kIdsCommandFailed = 1104;
 constexpr UINT kIdsUnknownSize = 10200; // "Unknown": a size the printer was not asked for
 constexpr UINT kFeedColumns[] = {2003, 2004, 2005, 2006, 2007};
 constexpr UINT kEjectColumns[] = {2008, 2010, 2011, 2012};
@@ -532,26 +531,8 @@ void CDlgPaperMain::OnOK()
     // button, but the command may still come.
     if (m_bReadOnly || !m_bModified || GetRunningCount() != 0 || !m_pIn || !m_pOut)
         return;
-    const HCURSOR hOld = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-    bool bFeed = false;
-    bool bEject = false;
-    for (;;) {
-        if (!bFeed)
-            bFeed = m_pIn->ApplyDefault();
-        if (!bEject && !CloseRequested())
-            bEject = m_pOut->ApplyDefault();
-        if ((bFeed && bEject) || CloseRequested())
-            break;
-        const int nAnswer =
-            ::MessageBoxW(m_hWnd, winui::LoadResString(kIdsCommandFailed).c_str(),
-                          winui::LoadResString(kIdsInformation).c_str(), MB_RETRYCANCEL | MB_ICONSTOP);
-        if (!m_hWnd)
-            return;
-        if (nAnswer != IDRETRY)
-            break;
-    }
-    PostMessage(WM_CLOSE);
-    ::SetCursor(hOld);
+    ApplyWithRetry([this] { return m_pIn->ApplyDefault(); }, [this] { return m_pOut->ApplyDefault(); },
+                   kIdsInformation);
 }
 
 bool CDlgPaperMain::OnClose()

@@ -464,26 +464,7 @@ void CDlgPrinter::OnOK()
 {
     if (!m_bModified || GetRunningCount() != 0)
         return;
-    const HCURSOR hOld = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-    bool bStandby = false;
-    bool bOthers = false;
-    for (;;) {
-        if (!bStandby)
-            bStandby = WriteStandby();
-        if (!bOthers && !CloseRequested())
-            bOthers = WriteSettings();
-        if ((bStandby && bOthers) || CloseRequested())
-            break;
-        const int nAnswer =
-            ::MessageBoxW(m_hWnd, winui::LoadResString(kIdsCommandFailed).c_str(),
-                          winui::LoadResString(kIdsPrinterSettings).c_str(), MB_RETRYCANCEL | MB_ICONSTOP);
-        if (!m_hWnd)
-            return;
-        if (nAnswer != IDRETRY)
-            break;
-    }
-    PostMessage(WM_CLOSE);
-    ::SetCursor(hOld);
+    ApplyWithRetry([this] { return WriteStandby(); }, [this] { return WriteSettings(); }, kIdsPrinterSettings);
 }
 
 bool CDlgPrinter::OnClose()

@@ -56,7 +56,7 @@ struct CSymbol {
     std::uint32_t nSubmap = 0;
     std::uint32_t nObject = 0;
     std::string strLabel;
-    std::int32_t nStatusSource = 0;  // 0 object, 1 symbol, 2 compound
+    std::int32_t nStatusSource = 1;  // 1 the object's, 3 the symbol's, other: compound
     std::int32_t nStatus = 0;        // the platform's status code
     std::string strType = "Computer:Generic";
     std::int32_t nBehavior = 0;      // 0 none, 1 explodable, 2 executable

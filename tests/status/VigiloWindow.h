@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -147,6 +149,35 @@ public:
 private:
     wintest::CRunningProgram m_program;
     HWND m_hDlg = nullptr;
+};
+
+// The simulator's data file of a printer, as this test program reads it.
+inline std::string PrinterFile(const char* a_pszName)
+{
+    return std::string("Z:") + LUMET_SOURCE_DIR + "/tests/data/printers/" + a_pszName + ".snmprec";
+}
+
+// Tests of Vigilo processes: the simulated printers answer at the agents'
+// port; a printer of the test process at its own port, which the windows
+// started afterwards are pointed at. A silent printer costs three tries of
+// the short time-out per request. Each test leaves the environment as it was.
+class CVigiloTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wchar_t port[16] = {};
+        ::GetEnvironmentVariableW(L"LUMET_SNMP_PORT", port, 16);
+        m_strAgentsPort = port;
+        SetChildEnv(L"LUMET_SNMP_TIMEOUT_MS", L"400");
+    }
+    void TearDown() override
+    {
+        SetChildEnv(L"LUMET_SNMP_PORT", m_strAgentsPort);
+        SetChildEnv(L"LUMET_SNMP_TIMEOUT_MS", L"");
+    }
+    static void UsePort(std::uint16_t a_nPort) { SetChildEnv(L"LUMET_SNMP_PORT", std::to_wstring(a_nPort)); }
+
+    std::wstring m_strAgentsPort;
 };
 
 } // namespace vigilotest

@@ -34,11 +34,6 @@ constexpr char kCommandCodes[] = "1.3.6.1.4.1.32473.1.2.2.21.1.1.2.1";
 constexpr char kAlertTable[] = "1.3.6.1.2.1.43.18.1.1";
 constexpr char kDeviceId[] = "1.3.6.1.2.1.25.3.2.1.4.1";
 
-std::string PrinterFile(const char* a_pszName)
-{
-    return std::string("Z:") + LUMET_SOURCE_DIR + "/tests/data/printers/" + a_pszName + ".snmprec";
-}
-
 // An alert row of device 1: severity, training level, group, group index,
 // location, code, description and time.
 void AddAlert(CScriptedPrinter& a_printer, int a_nIndex, int a_nSeverity, int a_nGroup, int a_nGroupIndex,
@@ -56,30 +51,10 @@ void AddAlert(CScriptedPrinter& a_printer, int a_nIndex, int a_nSeverity, int a_
     a_printer.Set(testagent::Unsigned(column(9).c_str(), 0x43, 8800000));
 }
 
-// The simulated printers answer at the agents' port; a printer of this
-// process at its own port, which the window is pointed at.
-class VigiloDetails : public ::testing::Test {
+class VigiloDetails : public CVigiloTest {
 protected:
-    void SetUp() override
-    {
-        wchar_t port[16] = {};
-        ::GetEnvironmentVariableW(L"LUMET_SNMP_PORT", port, 16);
-        m_strAgentsPort = port;
-        // A silent printer costs three tries of this length per request.
-        SetChildEnv(L"LUMET_SNMP_TIMEOUT_MS", L"400");
-    }
-    void TearDown() override
-    {
-        SetChildEnv(L"LUMET_SNMP_PORT", m_strAgentsPort);
-        SetChildEnv(L"LUMET_SNMP_TIMEOUT_MS", L"");
-    }
     // Points the windows started from now on at a_printer.
-    static void UsePrinter(const CScriptedPrinter& a_printer)
-    {
-        SetChildEnv(L"LUMET_SNMP_PORT", std::to_wstring(a_printer.Port()));
-    }
-
-    std::wstring m_strAgentsPort;
+    static void UsePrinter(const CScriptedPrinter& a_printer) { UsePort(a_printer.Port()); }
 };
 
 TEST_F(VigiloDetails, TheLaserPrintersDetailsLampAndPicture)

@@ -31,11 +31,6 @@ constexpr int kIdInformation = 1023;
 const std::wstring kConsumables = L"Consumables";
 const std::wstring kNetwork = L"Network Settings";
 
-std::string PrinterFile(const char* a_pszName)
-{
-    return std::string("Z:") + LUMET_SOURCE_DIR + "/tests/data/printers/" + a_pszName + ".snmprec";
-}
-
 bool WaitIdle(HWND a_hDlg)
 {
     return WaitFor([&] { return ::IsWindowEnabled(::GetDlgItem(a_hDlg, kIdRefresh)) != FALSE; }, kWait);
@@ -46,22 +41,7 @@ std::wstring Text(HWND a_hDlg, int a_nId)
     return WindowText(::GetDlgItem(a_hDlg, a_nId));
 }
 
-class VigiloDevices : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        wchar_t port[16] = {};
-        ::GetEnvironmentVariableW(L"LUMET_SNMP_PORT", port, 16);
-        m_strAgentsPort = port;
-        SetChildEnv(L"LUMET_SNMP_TIMEOUT_MS", L"400");
-    }
-    void TearDown() override
-    {
-        SetChildEnv(L"LUMET_SNMP_PORT", m_strAgentsPort);
-        SetChildEnv(L"LUMET_SNMP_TIMEOUT_MS", L"");
-    }
-    std::wstring m_strAgentsPort;
-};
+using VigiloDevices = CVigiloTest;
 
 TEST_F(VigiloDevices, TheLaserPrintersConsumables)
 {
@@ -109,7 +89,7 @@ TEST_F(VigiloDevices, TheLaserPrintersConsumables)
 TEST_F(VigiloDevices, AMarkerIndexThatCannotBeReadKeepsThePreviousOne)
 {
     CScriptedPrinter printer(PrinterFile("laser"));
-    SetChildEnv(L"LUMET_SNMP_PORT", std::to_wstring(printer.Port()));
+    UsePort(printer.Port());
     CStatusWindow window(L"/H 1 127.0.0.1");
     ASSERT_TRUE(window.Dlg());
     ASSERT_TRUE(window.WaitIdle());

@@ -49,11 +49,6 @@ constexpr char kOutputDefault[] = "1.3.6.1.2.1.43.5.1.1.7.1";
 constexpr char kPrivate[] = "1.3.6.1.4.1.32473.1.2.2";
 constexpr char kStandbyTime[] = "1.3.6.1.4.1.32473.1.2.2.3.1.1.3.1";
 
-std::string PrinterFile(const char* a_pszName)
-{
-    return std::string("Z:") + LUMET_SOURCE_DIR + "/tests/data/printers/" + a_pszName + ".snmprec";
-}
-
 bool WaitIdle(HWND a_hDlg)
 {
     return WaitFor([&] { return ::IsWindowEnabled(::GetDlgItem(a_hDlg, kIdRefresh)) != FALSE; }, kWait);
@@ -124,33 +119,19 @@ std::int64_t Value(CScriptedPrinter& a_printer, const std::string& a_strOid)
     return var ? var->number : -999;
 }
 
-class VigiloSettings : public ::testing::Test {
+class VigiloSettings : public CVigiloTest {
 protected:
-    void SetUp() override
-    {
-        wchar_t port[16] = {};
-        ::GetEnvironmentVariableW(L"LUMET_SNMP_PORT", port, 16);
-        m_strAgentsPort = port;
-        SetChildEnv(L"LUMET_SNMP_TIMEOUT_MS", L"400");
-    }
-    void TearDown() override
-    {
-        SetChildEnv(L"LUMET_SNMP_PORT", m_strAgentsPort);
-        SetChildEnv(L"LUMET_SNMP_TIMEOUT_MS", L"");
-    }
     // The status window of a printer of this process, and one of its dialogs.
     HWND Open(CScriptedPrinter& a_printer, std::unique_ptr<CStatusWindow>& a_window, int a_nButton,
               const std::wstring& a_strCaption, const std::wstring& a_strArguments = L"/H 1 127.0.0.1")
     {
-        SetChildEnv(L"LUMET_SNMP_PORT", std::to_wstring(a_printer.Port()));
+        UsePort(a_printer.Port());
         a_window = std::make_unique<CStatusWindow>(a_strArguments);
         if (!a_window->Dlg() || !a_window->WaitIdle())
             return nullptr;
         HWND hDlg = a_window->OpenDevice(a_nButton, a_strCaption);
         return hDlg && WaitIdle(hDlg) ? hDlg : nullptr;
     }
-
-    std::wstring m_strAgentsPort;
 };
 
 // ---- Paper feed/eject

@@ -1,0 +1,472 @@
+#include "Platform.h"
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <sstream>
+
+namespace ovw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Join(const std::vector<std::string>& a_texts)
+{
+    std::string joined;
+    for (std::size_t i = 0; i < a_texts.size(); ++i)
+        joined += (i ? "\n" : "") + a_texts[i];
+    return joined;
+}
+
+std::vector<std::string> Split(const std::string& a_text)
+{
+    std::vector<std::string> texts;
+    std::istringstream in(a_text);
+    std::string line;
+    while (std::getline(in, line))
+        texts.push_back(line);
+    return texts;
+}
+
+std::string Now()
+{
+    const std::time_t t = std::time(nullptr);
+    char text[32] = {};
+    if (const std::tm* tm = std::localtime(&t))
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", tm);
+    return text;
+}
+
+CField BoolField(std::int32_t a_n)
+{
+    CField field;
+    field.nType = fieldBoolean;
+    field.bValue = a_n != 0;
+    return field;
+}
+
+} // namespace
+
+CPlatform::CPlatform(std::string a_strMapDb) : m_strMapDb(std::move(a_strMapDb)) {}
+
+bool CPlatform::IsMapName(const std::string& a_strName)
+{
+    if (a_strName.empty() || a_strName.size() > 100 || a_strName == "." || a_strName == "..")
+        return false;
+    for (unsigned char ch : a_strName)
+        if (ch < 0x20 || ch == '/' || ch == '\\' || ch == ':' || ch == '*' || ch == '?' || ch == '"' || ch == '<' ||
+            ch == '>' || ch == '|')
+            return false;
+    return true;
+}
+
+std::string CPlatform::MapFile(const std::string& a_strName) const
+{
+    return (fs::path(m_strMapDb) / a_strName / "map.store").string();
+}
+
+void CPlatform::FailNext(std::uint16_t a_nOperation, std::string a_strText)
+{
+    m_failures[a_nOperation] = std::move(a_strText);
+}
+
+CMessage CPlatform::Answer(const CMessage& a_request, std::int32_t a_nError, std::string a_strText)
+{
+    CMessage answer;
+    answer.nKind = static_cast<std::uint16_t>(a_request.nKind | kAnswer);
+    answer.nSequence = a_request.nSequence;
+    answer.items = {a_nError, std::move(a_strText)};
+    return answer;
+}
+
+bool CPlatform::Save(std::string& a_strError)
+{
+    return m_open && m_open->Save(MapFile(m_open->strName), a_strError);
+}
+
+CMessage CPlatform::Handle(const CMessage& a_request)
+{
+    if (const auto it = m_failures.find(a_request.nKind); it != m_failures.end()) {
+        std::string strText = it->second;
+        m_failures.erase(it);
+        return Answer(a_request, errInjected, strText);
+    }
+    return a_request.nKind < opGetMapInfo ? HandleControl(a_request) : HandleClient(a_request);
+}
+
+CMessage CPlatform::HandleControl(const CMessage& a_request)
+{
+    std::string strName, strError;
+    std::int32_t nAccess = 0;
+    switch (a_request.nKind) {
+    case opCreateMap: {
+        if (!a_request.Text(0, strName) || !a_request.Int(1, nAccess) || !IsMapName(strName) ||
+            (nAccess != CMapStore::kReadOnly && nAccess != CMapStore::kReadWrite))
+            return Answer(a_request, errBadRequest, "a map needs a plain name and an access of 1 or 2");
+        std::error_code ec;
+        if (fs::exists(MapFile(strName), ec))
+            return Answer(a_request, errExists, "a map \"" + strName + "\" exists");
+        fs::create_directories(fs::path(m_strMapDb) / strName, ec);
+        CMapStore map;
+        map.strName = strName;
+        map.nAccess = nAccess;
+        // A new stamp for every map made, so that a map made again under an
+        // old name is not taken for the old one.
+        map.nStamp = static_cast<std::uint32_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
+        map.submaps[1] = {1, 0, "Root"};
+        if (!map.Save(MapFile(strName), strError))
+            return Answer(a_request, errStore, strError);
+        CMessage answer = Answer(a_request, errNone);
+        answer.items.emplace_back(static_cast<std::int32_t>(map.nStamp));
+        return answer;
+    }
+    case opDeleteMap: {
+        if (!a_request.Text(0, strName) || !IsMapName(strName))
+            return Answer(a_request, errBadRequest, "a map name is needed");
+        if (m_open && m_open->strName == strName)
+            m_open.reset();
+        std::error_code ec;
+        if (fs::remove_all(fs::path(m_strMapDb) / strName, ec) == 0 || ec)
+            return Answer(a_request, errNoMap, "no map \"" + strName + "\"");
+        return Answer(a_request, errNone);
+    }
+    case opOpenMap: {
+        if (!a_request.Text(0, strName) || !a_request.Int(1, nAccess) || !IsMapName(strName) ||
+            (nAccess != CMapStore::kReadOnly && nAccess != CMapStore::kReadWrite))
+            return Answer(a_request, errBadRequest, "a map name and an access of 1 or 2 are needed");
+        CMapStore map;
+        if (!CMapStore::Load(MapFile(strName), map, strError))
+            return Answer(a_request, errNoMap, strError);
+        map.nAccess = nAccess;
+        m_open = std::move(map);
+        if (!Save(strError))
+            return Answer(a_request, errStore, strError);
+        return Answer(a_request, errNone);
+    }
+    case opCloseMap:
+        m_open.reset();
+        return Answer(a_request, errNone);
+    case opListMaps: {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(m_strMapDb, ec))
+            if (fs::exists(entry.path() / "map.store", ec))
+                names.push_back(entry.path().filename().string());
+        CMessage answer = Answer(a_request, errNone);
+        answer.items.emplace_back(Join(names));
+        return answer;
+    }
+    case opEvents: {
+        std::string lines;
+        for (const CAlertLine& line : m_events)
+            lines += line.strTime + " severity " + std::to_string(line.nSeverity) + " " + line.strText + "\n";
+        CMessage answer = Answer(a_request, errNone);
+        answer.items.emplace_back(lines);
+        return answer;
+    }
+    default: break;
+    }
+    // The rest needs the open map.
+    if (!m_open)
+        return Answer(a_request, errNoMap, "no map is open");
+    switch (a_request.nKind) {
+    case opDump: {
+        CMessage answer = Answer(a_request, errNone);
+        answer.items.emplace_back(m_open->Dump());
+        return answer;
+    }
+    case opAddSubmap: {
+        std::int32_t nFlags = 0;
+        if (!a_request.Text(0, strName) || !a_request.Int(1, nFlags))
+            return Answer(a_request, errBadRequest, "a submap needs a name and flags");
+        const std::uint32_t nId = m_open->NextId();
+        if (nId == 0)
+            return Answer(a_request, errStore, "no id left");
+        m_open->submaps[nId] = {nId, static_cast<std::uint32_t>(nFlags), strName};
+        if (!Save(strError))
+            return Answer(a_request, errStore, strError);
+        CMessage answer = Answer(a_request, errNone);
+        answer.items.emplace_back(static_cast<std::int32_t>(nId));
+        return answer;
+    }
+    case opAddNode: {
+        std::int32_t nSubmap = 0, nIpStatus = 0, bIp = 0, bIpx = 0, bSnmp = 0;
+        std::string strLabel, strHost, strInterfaces;
+        if (!a_request.Int(0, nSubmap) || !a_request.Text(1, strLabel) || !a_request.Text(2, strHost) ||
+            !a_request.Int(3, nIpStatus) || !a_request.Text(4, strInterfaces) || !a_request.Int(5, bIp) ||
+            !a_request.Int(6, bIpx) || !a_request.Int(7, bSnmp))
+            return Answer(a_request, errBadRequest, "a node needs submap, label, host, IP status, interfaces and flags");
+        if (!m_open->submaps.count(static_cast<std::uint32_t>(nSubmap)))
+            return Answer(a_request, errNoRecord, "no submap " + std::to_string(nSubmap));
+        const std::uint32_t nObject = m_open->NextId();
+        if (nObject == 0 || nObject == 0xFFFFFFFFu)
+            return Answer(a_request, errStore, "no id left");
+        CObject object{nObject, {}};
+        object.fields["isNode"] = BoolField(1);
+        object.fields["isIP"] = BoolField(bIp);
+        object.fields["isIPX"] = BoolField(bIpx);
+        object.fields["isSNMPSupported"] = BoolField(bSnmp);
+        CField status;
+        status.nType = fieldEnumeration;
+        status.nValue = nIpStatus;
+        object.fields["IP Status"] = status;
+        CField host;
+        host.texts = {strHost};
+        object.fields["IP Hostname"] = host;
+        CField interfaces;
+        interfaces.bList = true;
+        interfaces.texts = Split(strInterfaces);
+        object.fields["TopM Interface List"] = interfaces;
+        m_open->objects[nObject] = object;
+        CSymbol symbol;
+        symbol.nId = nObject + 1;
+        symbol.nSubmap = static_cast<std::uint32_t>(nSubmap);
+        symbol.nObject = nObject;
+        symbol.strLabel = strLabel;
+        symbol.nStatus = nIpStatus;
+        m_open->symbols[symbol.nId] = symbol;
+        if (!Save(strError))
+            return Answer(a_request, errStore, strError);
+        CMessage answer = Answer(a_request, errNone);
+        answer.items.emplace_back(static_cast<std::int32_t>(nObject));
+        answer.items.emplace_back(static_cast<std::int32_t>(symbol.nId));
+        return answer;
+    }
+    case opSetField: {
+        std::int32_t nObject = 0, nType = 0;
+        std::string strField;
+        if (!a_request.Int(0, nObject) || !a_request.Text(1, strField) || !a_request.Int(2, nType))
+            return Answer(a_request, errBadRequest, "a field needs an object, a name and a type");
+        const auto it = m_open->objects.find(static_cast<std::uint32_t>(nObject));
+        if (it == m_open->objects.end())
+            return Answer(a_request, errNoRecord, "no object " + std::to_string(nObject));
+        CField field;
+        std::int32_t nValue = 0;
+        std::string strValue;
+        if (nType == fieldBoolean && a_request.Int(3, nValue)) {
+            field = BoolField(nValue);
+        } else if (nType == fieldEnumeration && a_request.Int(3, nValue)) {
+            field.nType = fieldEnumeration;
+            field.nValue = nValue;
+        } else if (nType == fieldText && a_request.Text(3, strValue)) {
+            field.texts = {strValue};
+        } else if (nType == kFieldTextList && a_request.Text(3, strValue)) {
+            field.bList = true;
+            field.texts = Split(strValue);
+        } else {
+            return Answer(a_request, errBadRequest, "a field's value does not fit its type");
+        }
+        it->second.fields[strField] = field;
+        if (!Save(strError))
+            return Answer(a_request, errStore, strError);
+        return Answer(a_request, errNone);
+    }
+    default: return Answer(a_request, errBadRequest, "unknown operation " + std::to_string(a_request.nKind));
+    }
+}
+
+CMessage CPlatform::HandleClient(const CMessage& a_request)
+{
+    std::string strError;
+    if (a_request.nKind == opAlertMsg) {
+        std::int32_t nSeverity = 0;
+        std::string strText;
+        if (!a_request.Int(0, nSeverity) || !a_request.Text(1, strText))
+            return Answer(a_request, errBadRequest, "an alert needs a severity and a text");
+        m_events.push_back({Now(), nSeverity, strText});
+        return Answer(a_request, errNone);
+    }
+    if (!m_open)
+        return Answer(a_request, errNoMap, "no map is open");
+    CMapStore& map = *m_open;
+    std::int32_t nId = 0;
+    auto symbolOf = [&](std::size_t a_nItem) -> CSymbol* {
+        if (!a_request.Int(a_nItem, nId))
+            return nullptr;
+        const auto it = map.symbols.find(static_cast<std::uint32_t>(nId));
+        return it == map.symbols.end() ? nullptr : &it->second;
+    };
+    switch (a_request.nKind) {
+    case opSymbolInfo:
+    case opSetSymbolApp:
+    case opClearSymbolApp:
+    case opSetSymbolBehavior:
+    case opSetSymbolType:
+    case opSetStatusOnSymbol:
+        if (!a_request.Int(0, nId))
+            return Answer(a_request, errBadRequest, "a symbol id is needed");
+        break;
+    default: break;
+    }
+    // Every change of the open map needs write access, and is saved at once.
+    auto change = [&](auto a_apply) {
+        if (map.nAccess != CMapStore::kReadWrite)
+            return Answer(a_request, errReadOnly, "the map is open read-only");
+        const std::int32_t nResult = a_apply();
+        if (nResult != errNone)
+            return Answer(a_request, nResult, "no such record");
+        if (!Save(strError))
+            return Answer(a_request, errStore, strError);
+        return Answer(a_request, errNone);
+    };
+    switch (a_request.nKind) {
+    case opGetMapInfo: {
+        CMessage answer = Answer(a_request, errNone);
+        answer.items.emplace_back(map.strName);
+        answer.items.emplace_back(map.nAccess);
+        answer.items.emplace_back(static_cast<std::int32_t>(map.nStamp));
+        return answer;
+    }
+    case opListSubmaps: {
+        std::vector<std::uint32_t> ids, flags;
+        for (const auto& [nSubmap, submap] : map.submaps) {
+            ids.push_back(nSubmap);
+            flags.push_back(submap.nFlags);
+        }
+        CMessage answer = Answer(a_request, errNone);
+        answer.items.emplace_back(ids);
+        answer.items.emplace_back(flags);
+        return answer;
+    }
+    case opListSymbols: {
+        std::string strApp;
+        if (!a_request.Int(0, nId) || !a_request.Text(1, strApp))
+            return Answer(a_request, errBadRequest, "a submap and an application are needed");
+        if (!map.submaps.count(static_cast<std::uint32_t>(nId)))
+            return Answer(a_request, errNoRecord, "no submap " + std::to_string(nId));
+        CMessage answer = Answer(a_request, errNone);
+        answer.items.emplace_back(map.SymbolsOfSubmap(static_cast<std::uint32_t>(nId), strApp));
+        return answer;
+    }
+    case opSymbolsByObject: {
+        if (!a_request.Int(0, nId))
+            return Answer(a_request, errBadRequest, "an object is needed");
+        CMessage answer = Answer(a_request, errNone);
+        answer.items.emplace_back(map.SymbolsOfObject(static_cast<std::uint32_t>(nId)));
+        return answer;
+    }
+    case opSymbolInfo: {
+        const CSymbol* pSymbol = symbolOf(0);
+        if (!pSymbol)
+            return Answer(a_request, errNoRecord, "no symbol " + std::to_string(nId));
+        CMessage answer = Answer(a_request, errNone);
+        answer.items.emplace_back(static_cast<std::int32_t>(pSymbol->nSubmap));
+        answer.items.emplace_back(static_cast<std::int32_t>(pSymbol->nObject));
+        answer.items.emplace_back(pSymbol->strLabel);
+        answer.items.emplace_back(pSymbol->nStatusSource);
+        answer.items.emplace_back(pSymbol->nStatus);
+        answer.items.emplace_back(pSymbol->strType);
+        answer.items.emplace_back(Join({pSymbol->apps.begin(), pSymbol->apps.end()}));
+        return answer;
+    }
+    case opFieldValue: {
+        std::string strField;
+        if (!a_request.Int(0, nId) || !a_request.Text(1, strField))
+            return Answer(a_request, errBadRequest, "an object and a field name are needed");
+        const auto object = map.objects.find(static_cast<std::uint32_t>(nId));
+        if (object == map.objects.end())
+            return Answer(a_request, errNoRecord, "no object " + std::to_string(nId));
+        const auto field = object->second.fields.find(strField);
+        if (field == object->second.fields.end())
+            return Answer(a_request, errNoRecord, "no field \"" + strField + "\"");
+        const CField& value = field->second;
+        CMessage answer = Answer(a_request, errNone);
+        answer.items.emplace_back(static_cast<std::int32_t>(value.nType));
+        answer.items.emplace_back(static_cast<std::int32_t>(value.bList ? 1 : 0));
+        answer.items.emplace_back(value.nType == fieldBoolean ? static_cast<std::int32_t>(value.bValue) : value.nValue);
+        answer.items.emplace_back(Join(value.texts));
+        return answer;
+    }
+    case opHostnameToObject: {
+        std::string strHost;
+        if (!a_request.Text(0, strHost))
+            return Answer(a_request, errBadRequest, "a host name is needed");
+        std::int32_t nObject = 0;
+        for (const auto& [nObjectId, object] : map.objects) {
+            const auto field = object.fields.find("IP Hostname");
+            if (field != object.fields.end() && !field->second.texts.empty() && field->second.texts.front() == strHost) {
+                nObject = static_cast<std::int32_t>(nObjectId);
+                break;
+            }
+        }
+        CMessage answer = Answer(a_request, errNone);
+        answer.items.emplace_back(nObject);
+        return answer;
+    }
+    case opSetSymbolApp:
+    case opClearSymbolApp: {
+        std::string strApp;
+        CSymbol* pSymbol = symbolOf(0);
+        if (!a_request.Text(1, strApp))
+            return Answer(a_request, errBadRequest, "a symbol and an application are needed");
+        return change([&] {
+            if (!pSymbol)
+                return static_cast<std::int32_t>(errNoRecord);
+            if (a_request.nKind == opSetSymbolApp)
+                pSymbol->apps.insert(strApp);
+            else
+                pSymbol->apps.erase(strApp);
+            return static_cast<std::int32_t>(errNone);
+        });
+    }
+    case opSetSymbolBehavior: {
+        std::int32_t nBehavior = 0;
+        std::string strApp, strAction;
+        CSymbol* pSymbol = symbolOf(0);
+        if (!a_request.Int(1, nBehavior) || !a_request.Text(2, strApp) || !a_request.Text(3, strAction))
+            return Answer(a_request, errBadRequest, "a symbol, a behaviour, an application and an action are needed");
+        return change([&] {
+            if (!pSymbol)
+                return static_cast<std::int32_t>(errNoRecord);
+            pSymbol->nBehavior = nBehavior;
+            pSymbol->strBehaviorApp = strApp;
+            pSymbol->strBehaviorAction = strAction;
+            return static_cast<std::int32_t>(errNone);
+        });
+    }
+    case opSetSymbolType: {
+        std::string strType;
+        CSymbol* pSymbol = symbolOf(0);
+        if (!a_request.Text(1, strType) || strType.empty())
+            return Answer(a_request, errBadRequest, "a symbol and a type are needed");
+        return change([&] {
+            if (!pSymbol)
+                return static_cast<std::int32_t>(errNoRecord);
+            pSymbol->strType = strType;
+            return static_cast<std::int32_t>(errNone);
+        });
+    }
+    case opSetStatusOnSymbol: {
+        std::int32_t nStatus = 0;
+        CSymbol* pSymbol = symbolOf(0);
+        if (!a_request.Int(1, nStatus))
+            return Answer(a_request, errBadRequest, "a symbol and a status are needed");
+        return change([&] {
+            if (!pSymbol)
+                return static_cast<std::int32_t>(errNoRecord);
+            pSymbol->nStatus = nStatus;
+            return static_cast<std::int32_t>(errNone);
+        });
+    }
+    case opSetStatusOnObject: {
+        std::int32_t nStatus = 0;
+        if (!a_request.Int(0, nId) || !a_request.Int(1, nStatus))
+            return Answer(a_request, errBadRequest, "an object and a status are needed");
+        return change([&] {
+            if (!map.objects.count(static_cast<std::uint32_t>(nId)))
+                return static_cast<std::int32_t>(errNoRecord);
+            // The object's status shows on its symbols whose status is the object's.
+            for (auto& [nSymbol, symbol] : map.symbols)
+                if (symbol.nObject == static_cast<std::uint32_t>(nId) && symbol.nStatusSource == 1)
+                    symbol.nStatus = nStatus;
+            return static_cast<std::int32_t>(errNone);
+        });
+    }
+    default: return Answer(a_request, errBadRequest, "unknown operation " + std::to_string(a_request.nKind));
+    }
+}
+
+} // namespace ovw
