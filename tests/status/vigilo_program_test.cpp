@@ -116,6 +116,8 @@ TEST(VigiloProgram, TheMainWindowReadsAsLaidOut)
 {
     CStatusWindow window(L"/G /H 1 " + kPrinterArg);
     ASSERT_TRUE(window.Dlg());
+    // Read once its first requests are done (Refresh is disabled until then).
+    ASSERT_TRUE(window.WaitIdle());
     const std::string dump = windump::DumpWindowTree(window.Dlg());
     SCOPED_TRACE(dump);
     const char* expected[] = {

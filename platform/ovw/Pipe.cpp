@@ -1,0 +1,79 @@
+#include "Pipe.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace ovw {
+
+namespace {
+
+bool ReadAll(HANDLE a_hPipe, std::uint8_t* a_pb, DWORD a_n)
+{
+    while (a_n > 0) {
+        DWORD dwRead = 0;
+        if (!::ReadFile(a_hPipe, a_pb, a_n, &dwRead, nullptr) && ::GetLastError() != ERROR_MORE_DATA)
+            return false;
+        if (dwRead == 0)
+            return false;
+        a_pb += dwRead;
+        a_n -= dwRead;
+    }
+    return true;
+}
+
+} // namespace
+
+std::wstring PipePath(const std::wstring& a_strName)
+{
+    std::wstring strName = a_strName;
+    if (strName.empty()) {
+        wchar_t value[128] = {};
+        const DWORD n = ::GetEnvironmentVariableW(L"LUMET_OVW_PIPE", value, 128);
+        strName = n > 0 && n < 128 ? value : L"default";
+    }
+    return L"\\\\.\\pipe\\lumet-ovw-" + strName;
+}
+
+bool WriteMessage(HANDLE a_hPipe, const CMessage& a_message)
+{
+    const std::vector<std::uint8_t> frame = EncodeFrame(a_message);
+    if (frame.empty())
+        return false;
+    DWORD dwWritten = 0;
+    return ::WriteFile(a_hPipe, frame.data(), static_cast<DWORD>(frame.size()), &dwWritten, nullptr) &&
+           dwWritten == frame.size();
+}
+
+bool ReadMessage(HANDLE a_hPipe, CMessage& a_message)
+{
+    std::vector<std::uint8_t> frame(4);
+    std::size_t nTotal = 0;
+    if (!ReadAll(a_hPipe, frame.data(), 4) || !FrameLength(frame.data(), 4, nTotal))
+        return false;
+    frame.resize(nTotal);
+    return ReadAll(a_hPipe, frame.data() + 4, static_cast<DWORD>(nTotal - 4)) &&
+           DecodeFrame(frame.data(), frame.size(), a_message);
+}
+
+HANDLE ConnectPipe(const std::wstring& a_strPath, DWORD a_dwTimeOut)
+{
+    const DWORD dwStart = ::GetTickCount();
+    for (;;) {
+        HANDLE hPipe = ::CreateFileW(a_strPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (hPipe != INVALID_HANDLE_VALUE) {
+            DWORD dwMode = PIPE_READMODE_BYTE;
+            ::SetNamedPipeHandleState(hPipe, &dwMode, nullptr, nullptr);
+            return hPipe;
+        }
+        const DWORD dwError = ::GetLastError();
+        const DWORD dwWaited = ::GetTickCount() - dwStart;
+        if (dwWaited >= a_dwTimeOut || (dwError != ERROR_PIPE_BUSY && dwError != ERROR_FILE_NOT_FOUND))
+            return INVALID_HANDLE_VALUE;
+        if (dwError == ERROR_PIPE_BUSY)
+            ::WaitNamedPipeW(a_strPath.c_str(), a_dwTimeOut - dwWaited);
+        else
+            ::Sleep(50);
+    }
+}
+
+} // namespace ovw

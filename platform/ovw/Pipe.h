@@ -1,0 +1,26 @@
+// Frames over the platform's named pipe (Windows): the platform process and
+// its clients (the control tool, the client library) read and write whole
+// messages; a frame that announces more than the limit ends the connection.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "Wire.h"
+
+namespace ovw {
+
+// The pipe of a platform: \\.\pipe\lumet-ovw-NAME (NAME from the option, or
+// LUMET_OVW_PIPE, or "default").
+std::wstring PipePath(const std::wstring& a_strName);
+
+bool WriteMessage(HANDLE a_hPipe, const CMessage& a_message);
+// False when the other side went away or sent no well-formed frame.
+bool ReadMessage(HANDLE a_hPipe, CMessage& a_message);
+
+// A connection to a running platform, waiting up to a_dwTimeOut ms for a
+// free instance of its pipe; INVALID_HANDLE_VALUE when there is none.
+HANDLE ConnectPipe(const std::wstring& a_strPath, DWORD a_dwTimeOut);
+
+} // namespace ovw
