@@ -16,6 +16,12 @@ std::string Utf8FromWide(const std::wstring& a_str)
     return text;
 }
 
+const CResourceStringTable& ResourceStrings()
+{
+    static const CResourceStringTable s_strings;
+    return s_strings;
+}
+
 std::string CResourceStringTable::Load(unsigned a_nId) const
 {
     return Utf8FromWide(winui::LoadResString(a_nId));

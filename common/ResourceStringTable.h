@@ -15,6 +15,9 @@ public:
     std::string Load(unsigned a_nId) const override;
 };
 
+// The program's string table (one for all: it holds no state).
+const CResourceStringTable& ResourceStrings();
+
 // UTF-16 to UTF-8 and back; empty for empty input or a failed conversion
 // (bytes that are no UTF-8 become U+FFFD).
 std::string Utf8FromWide(const std::wstring& a_str);

@@ -24,6 +24,8 @@ public:
     void Append(std::uint32_t a_dwSubId) { m_adwSubIds.push_back(a_dwSubId); }
     void Clear() { m_adwSubIds.clear(); }
     std::size_t GetCount() const { return m_adwSubIds.size(); }
+    // The last sub-identifier (a table row's index); 0 for an empty one.
+    std::uint32_t Last() const { return m_adwSubIds.empty() ? 0 : m_adwSubIds.back(); }
     bool IsEmpty() const { return m_adwSubIds.empty(); }
     std::uint32_t operator[](std::size_t a_nIndex) const { return m_adwSubIds[a_nIndex]; }
     std::uint32_t& operator[](std::size_t a_nIndex) { return m_adwSubIds[a_nIndex]; }

@@ -55,7 +55,7 @@ std::vector<std::uint32_t> StorageIndexes(const CMibValueList& a_rows, std::stri
     for (const CMibValue& row : a_rows) {
         const CObjectId& oid = row.GetIdentifier();
         if (!oid.IsEmpty() && row.GetText(strText) && strText == a_description)
-            indexes.push_back(oid[oid.GetCount() - 1]);
+            indexes.push_back(oid.Last());
     }
     return indexes;
 }
@@ -83,7 +83,7 @@ std::map<std::int32_t, std::int32_t> CommandMap(const CMibValueList& a_rows)
         std::int32_t nCode = 0;
         const CObjectId& oid = row.GetIdentifier();
         if (!oid.IsEmpty() && row.GetInteger(nCode))
-            map[nCode] = static_cast<std::int32_t>(oid[oid.GetCount() - 1]);
+            map[nCode] = static_cast<std::int32_t>(oid.Last());
     }
     return map;
 }

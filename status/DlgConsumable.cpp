@@ -25,12 +25,6 @@ constexpr int kStepCounter = 1;
 constexpr int kStepSupplies = 2;
 constexpr int kStepSupplyDetails = 3;
 
-const CResourceStringTable& Strings()
-{
-    static const CResourceStringTable s_strings;
-    return s_strings;
-}
-
 std::string Oid(const char* a_pszColumn, std::int32_t a_nDevice, std::int64_t a_nIndex)
 {
     return std::string(a_pszColumn) + "." + std::to_string(a_nDevice) + "." + std::to_string(a_nIndex);
@@ -105,7 +99,7 @@ void CDlgConsumable::ShowSupplyDetails(const CMibValueList& a_values)
     const int nRows = static_cast<int>(::SendMessageW(m_lstSupplies.GetSafeHwnd(), LVM_GETITEMCOUNT, 0, 0));
     auto it = a_values.begin();
     for (int nRow = 0; nRow < nRows && it != a_values.end(); ++nRow) {
-        std::string strDescription = Strings().Load(kIdsError);
+        std::string strDescription = ResourceStrings().Load(kIdsError);
         std::int32_t nMax = -1;
         std::int32_t nLevel = -1;
         for (int nPart = 0; nPart < 3 && it != a_values.end(); ++nPart, ++it) {
@@ -122,7 +116,7 @@ void CDlgConsumable::ShowSupplyDetails(const CMibValueList& a_values)
         }
         HWND hList = m_lstSupplies.GetSafeHwnd();
         const std::wstring strRemaining =
-            WideFromPrinterText(consumables::RemainingText(nLevel, nMax, Strings()));
+            WideFromPrinterText(consumables::RemainingText(nLevel, nMax, ResourceStrings()));
         const std::wstring strDescriptionW = WideFromPrinterText(strDescription);
         LVITEMW item{};
         item.iSubItem = 1;
@@ -155,14 +149,14 @@ void CDlgConsumable::OnFinishMibAccess(WPARAM a_wParam)
         break;
     }
     case kStepMarkTech:
-        m_strPrintingDevice = WideFromPrinterText(consumables::PrintingDeviceText(values, Strings()));
+        m_strPrintingDevice = WideFromPrinterText(consumables::PrintingDeviceText(values, ResourceStrings()));
         UpdateData(false);
         StartStep(kStepCounter, [&](CThreadMibAccess& a_req) {
             a_req.SetLoad({"1.3.6.1.2.1.43.10.2.1.3." + strMarker, "1.3.6.1.2.1.43.10.2.1.5." + strMarker}, {1, 2});
         });
         break;
     case kStepCounter:
-        m_strPagesPrinted = WideFromPrinterText(consumables::PagesPrintedText(values, Strings()));
+        m_strPagesPrinted = WideFromPrinterText(consumables::PagesPrintedText(values, ResourceStrings()));
         UpdateData(false);
         StartStep(kStepSupplies, [&](CThreadMibAccess& a_req) {
             a_req.SetLoadEntry("1.3.6.1.2.1.43.11.1.1.5." + std::to_string(d));
@@ -175,8 +169,8 @@ void CDlgConsumable::OnFinishMibAccess(WPARAM a_wParam)
             if (oid.IsEmpty() || !value.GetInteger(nType))
                 continue;
             const int nRows = static_cast<int>(::SendMessageW(m_lstSupplies.GetSafeHwnd(), LVM_GETITEMCOUNT, 0, 0));
-            m_lstSupplies.InsertRow(nRows, WideFromPrinterText(FormatSupplyType(nType, Strings())), -1,
-                                    static_cast<std::int32_t>(oid[oid.GetCount() - 1]));
+            m_lstSupplies.InsertRow(nRows, WideFromPrinterText(FormatSupplyType(nType, ResourceStrings())), -1,
+                                    static_cast<std::int32_t>(oid.Last()));
         }
         m_lstSupplies.AutoSize();
         StartSupplyDetails();

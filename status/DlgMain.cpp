@@ -41,8 +41,6 @@ constexpr UINT kDetailsColumns[] = {1010, 1011}; // "Item", "Description"
 constexpr UINT kDetailsRows[details::rowCount] = {1000, 1001, 1003, 1004, 1005, 1006, 1007, 1008, 1009};
 
 constexpr UINT kIdsOnOffLineCaption = 1018; // "ON/OFF Line"
-constexpr UINT kIdsInformation = 1020;      // "Lumet for OpenView Information"
-constexpr UINT kIdsCommandFailed = 1104;    // "Unable to implement ORVAN printer settings. ..."
 
 // The panel commands' codes.
 constexpr std::int32_t kCodeOnLine = 3;
@@ -83,17 +81,6 @@ constexpr DeviceButton kDeviceButtons[] = {
     {&CDlgMain::m_btnPrinter, IDC_DEVICE_PRINTER, CDlgMain::slotPrinter, IDB_BUTTON_PRINTER_TOOLS,
      IDB_BUTTON_PRINTER_TOOLS_MASK, 1203},
 };
-
-const CResourceStringTable& Strings()
-{
-    static const CResourceStringTable s_strings;
-    return s_strings;
-}
-
-std::wstring ResourceText(UINT a_nId)
-{
-    return winui::LoadResString(a_nId);
-}
 
 std::string DeviceOid(const char* a_pszColumn, std::int32_t a_nDevice)
 {
@@ -146,18 +133,6 @@ void EndSubDialog(CThreadDlg& a_thread)
     a_thread.WaitExit(INFINITE);
 }
 
-void SetDialogIcon(HWND a_hWnd, UINT a_nIdIcon)
-{
-    // Shared icons are the system's to free.
-    const HINSTANCE hInst = winui::ResourceModule();
-    if (HANDLE hBig = ::LoadImageW(hInst, MAKEINTRESOURCEW(a_nIdIcon), IMAGE_ICON, ::GetSystemMetrics(SM_CXICON),
-                                   ::GetSystemMetrics(SM_CYICON), LR_SHARED))
-        ::SendMessageW(a_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(hBig));
-    if (HANDLE hSmall = ::LoadImageW(hInst, MAKEINTRESOURCEW(a_nIdIcon), IMAGE_ICON,
-                                     ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), LR_SHARED))
-        ::SendMessageW(a_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(hSmall));
-}
-
 } // namespace
 
 CDlgMain::CDlgMain() : CDlgMibRequests(IDD_DLG_MAIN, kPosStatusMain, kStepCount)
@@ -176,7 +151,7 @@ void CDlgMain::DoDataExchange(winui::DataExchange& a_dx)
 BOOL CDlgMain::OnInitDialog()
 {
     CDlgMibRequests::OnInitDialog();
-    SetDialogIcon(m_hWnd, IDI_VIGILO);
+    SetSmallIcon(IDI_VIGILO, true);
 
     if (!m_lstAlerts.SetImages(kAlertImages, static_cast<int>(std::size(kAlertImages)), kAlertKeyColour))
         Trace("CDlgMain::OnInitDialog(), no alert images\n");
@@ -358,7 +333,7 @@ void CDlgMain::OnFirstStep(const CThreadMibAccess& a_request)
             }
             continue;
         }
-        const std::wstring strText = WideFromPrinterText(details::FirstStepText(nTag, value, Strings()));
+        const std::wstring strText = WideFromPrinterText(details::FirstStepText(nTag, value, ResourceStrings()));
         m_lstDetails.SetTextByKey(nTag, 1, strText);
         if (nTag == details::rowProductName && app)
             app->SetProductName(strText);
@@ -391,7 +366,7 @@ void CDlgMain::OnStorageSize(int a_nStep, const CThreadMibAccess& a_request)
     }
     std::int32_t nSize = 0;
     if (values.front().GetInteger(nSize))
-        m_lstDetails.SetTextByKey(nRow, 1, WideFromPrinterText(FormatMemorySize(nSize, Strings())));
+        m_lstDetails.SetTextByKey(nRow, 1, WideFromPrinterText(FormatMemorySize(nSize, ResourceStrings())));
 }
 
 void CDlgMain::OnDeviceNames(int a_nStep, const CThreadMibAccess& a_request)
@@ -431,10 +406,7 @@ void CDlgMain::OnPanelCommands(LPARAM a_lParam, const CThreadMibAccess& a_reques
     } else {
         const CMibValueList& values = a_request.m_request.Values();
         if (values.empty() || values.front().IsUnavailable()) {
-            ::MessageBoxW(m_hWnd, ResourceText(kIdsCommandFailed).c_str(), ResourceText(kIdsInformation).c_str(),
-                          MB_OK | MB_ICONSTOP);
-            // The box's own message loop may have closed the window.
-            if (!m_hWnd)
+            if (!TellCommandFailed())
                 return;
         } else if (const CVigiloApp* app = CVigiloApp::Instance(); app && app->GetPolling()) {
             // Show what the command changed without waiting for the interval.

@@ -10,6 +10,13 @@
 #include "Window.h"
 #include "accelerators.h"
 
+namespace {
+
+constexpr UINT kIdsInformation = 1020;   // "Lumet for OpenView Information"
+constexpr UINT kIdsCommandFailed = 1104; // "Unable to implement ORVAN printer settings. ..."
+
+} // namespace
+
 CDlgMibRequests::CDlgMibRequests(UINT a_nIdTemplate, LPCWSTR a_pszPosName, int a_nSlots)
     : CDlgModaless(a_nIdTemplate, nullptr, a_pszPosName), m_apRequests(static_cast<std::size_t>(a_nSlots))
 {
@@ -171,7 +178,6 @@ void CDlgMibRequests::StoreAnswering(CMibRequest& a_request)
 void CDlgMibRequests::ApplyWithRetry(const std::function<bool()>& a_first, const std::function<bool()>& a_second,
                                      UINT a_nIdsCaption)
 {
-    constexpr UINT kIdsCommandFailed = 1104;
     const HCURSOR hOld = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
     bool bFirst = false;
     bool bSecond = false;
@@ -226,12 +232,28 @@ bool CDlgMibRequests::OnMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam, LR
     return CDlgModaless::OnMessage(a_msg, a_wParam, a_lParam, a_result);
 }
 
-void CDlgMibRequests::SetSmallIcon(UINT a_nIdIcon)
+void CDlgMibRequests::SetSmallIcon(UINT a_nIdIcon, bool a_bBig)
 {
-    // A shared icon is the system's to free.
-    if (HANDLE hIcon = ::LoadImageW(winui::ResourceModule(), MAKEINTRESOURCEW(a_nIdIcon), IMAGE_ICON,
-                                    ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), LR_SHARED))
-        ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(hIcon));
+    // Shared icons are the system's to free.
+    const struct {
+        WPARAM nWhich;
+        int nCx, nCy;
+        bool bWanted;
+    } icons[] = {{ICON_SMALL, SM_CXSMICON, SM_CYSMICON, true}, {ICON_BIG, SM_CXICON, SM_CYICON, a_bBig}};
+    for (const auto& icon : icons) {
+        if (!icon.bWanted)
+            continue;
+        if (HANDLE hIcon = ::LoadImageW(winui::ResourceModule(), MAKEINTRESOURCEW(a_nIdIcon), IMAGE_ICON,
+                                        ::GetSystemMetrics(icon.nCx), ::GetSystemMetrics(icon.nCy), LR_SHARED))
+            ::SendMessageW(m_hWnd, WM_SETICON, icon.nWhich, reinterpret_cast<LPARAM>(hIcon));
+    }
+}
+
+bool CDlgMibRequests::TellCommandFailed()
+{
+    ::MessageBoxW(m_hWnd, winui::LoadResString(kIdsCommandFailed).c_str(),
+                  winui::LoadResString(kIdsInformation).c_str(), MB_OK | MB_ICONSTOP);
+    return m_hWnd != nullptr;
 }
 
 void CDlgMibRequests::PostCloseDlg(WPARAM a_nSlot)

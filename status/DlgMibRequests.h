@@ -81,8 +81,13 @@ protected:
     // the pointer were updated).
     virtual void OnRunningChanged() {}
 
-    // Sets the window's small icon from an icon resource.
-    void SetSmallIcon(UINT a_nIdIcon);
+    // Sets the window's small icon (and with a_bBig its large one too) from
+    // an icon resource.
+    void SetSmallIcon(UINT a_nIdIcon, bool a_bBig = false);
+    // The box that tells a command the printer did not take: text 1104,
+    // caption 1020, the stop icon. False when its message loop closed the
+    // window meanwhile.
+    bool TellCommandFailed();
     // Tells the main window that this device dialog closed (its slot).
     static void PostCloseDlg(WPARAM a_nSlot);
 

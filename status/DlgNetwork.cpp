@@ -23,12 +23,6 @@ constexpr int kStepCategory[CDlgNetwork::kStepCount] = {catSystem, catInterface,
 constexpr int kStepInterfaces = 1;
 constexpr int kStepAddress = 7;
 
-const CResourceStringTable& Strings()
-{
-    static const CResourceStringTable s_strings;
-    return s_strings;
-}
-
 std::string Suffixed(const char* a_pszColumn, std::uint32_t a_nIndex)
 {
     return std::string(a_pszColumn) + "." + std::to_string(a_nIndex);
@@ -119,7 +113,7 @@ void CDlgNetwork::ShowCategory(int a_nCategory)
     if (a_nCategory < 0 || a_nCategory >= catCount)
         return;
     int nRow = 0;
-    for (const CRow& row : CategoryRows(a_nCategory, m_interfaces, Strings()))
+    for (const CRow& row : CategoryRows(a_nCategory, m_interfaces, ResourceStrings()))
         m_lstInformation.InsertRow(nRow++, WideFromPrinterText(row.strLabel), -1, row.nKey);
     for (const auto& [nKey, strText] : m_texts[a_nCategory])
         m_lstInformation.SetTextByKey(nKey, 1, WideFromPrinterText(strText));
@@ -142,7 +136,7 @@ void CDlgNetwork::OnFinishMibAccess(WPARAM a_wParam, LPARAM a_lParam)
             const CObjectId& oid = value.GetIdentifier();
             if (oid.IsEmpty())
                 continue;
-            const std::uint32_t n = oid[oid.GetCount() - 1];
+            const std::uint32_t n = oid.Last();
             m_interfaces.push_back(n);
             if (value.GetText(strText))
                 texts[InterfaceKey(n, 0)] = strText;
@@ -160,8 +154,8 @@ void CDlgNetwork::OnFinishMibAccess(WPARAM a_wParam, LPARAM a_lParam)
             const CObjectId& oid = value.GetIdentifier();
             if (oid.IsEmpty())
                 continue;
-            const std::int32_t nKey = InterfaceKey(oid[oid.GetCount() - 1], value.GetTag());
-            texts[nKey] = ValueText(catInterface, value.GetTag(), value, Strings());
+            const std::int32_t nKey = InterfaceKey(oid.Last(), value.GetTag());
+            texts[nKey] = ValueText(catInterface, value.GetTag(), value, ResourceStrings());
         }
     } else if (nStep == kStepAddress && a_lParam == 0) {
         std::string strAddress;
@@ -178,7 +172,7 @@ void CDlgNetwork::OnFinishMibAccess(WPARAM a_wParam, LPARAM a_lParam)
         }
     } else {
         for (const CMibValue& value : values)
-            texts[value.GetTag()] = ValueText(nCategory, value.GetTag(), value, Strings());
+            texts[value.GetTag()] = ValueText(nCategory, value.GetTag(), value, ResourceStrings());
     }
     if (SelectedCategory() == nCategory)
         ShowCategory(nCategory);

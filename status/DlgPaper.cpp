@@ -34,12 +34,6 @@ constexpr int kSizeColumn = 4;
 constexpr char kOidInputDefault[] = "1.3.6.1.2.1.43.5.1.1.6";
 constexpr char kOidOutputDefault[] = "1.3.6.1.2.1.43.5.1.1.7";
 
-const CResourceStringTable& Strings()
-{
-    static const CResourceStringTable s_strings;
-    return s_strings;
-}
-
 std::int32_t Device()
 {
     return GetVigiloSettings().nDeviceIndex;
@@ -49,12 +43,6 @@ std::string Column(const char* a_pszTable, int a_nColumn, std::uint32_t a_nIndex
 {
     return std::string(a_pszTable) + "." + std::to_string(a_nColumn) + "." + std::to_string(Device()) + "." +
            std::to_string(a_nIndex);
-}
-
-std::uint32_t LastComponent(const CMibValue& a_value)
-{
-    const CObjectId& oid = a_value.GetIdentifier();
-    return oid.IsEmpty() ? 0 : oid[oid.GetCount() - 1];
 }
 
 } // namespace
@@ -115,7 +103,7 @@ std::vector<std::uint32_t> CDlgPaperChild::AddDevices(const CMibValueList& a_val
     for (const CMibValue& value : a_values) {
         if (!value.GetText(strName))
             continue;
-        const std::uint32_t n = LastComponent(value);
+        const std::uint32_t n = value.GetIdentifier().Last();
         const std::wstring strText = WideFromPrinterText(strName);
         m_lstDevices.InsertRow(k, strText, -1, static_cast<std::int32_t>(n));
         const LRESULT nAt = m_cmbDefault.SendMessage(CB_INSERTSTRING, static_cast<WPARAM>(k),
@@ -253,8 +241,8 @@ void CDlgPaperIn::OnStep(int a_nStep, const CMibValueList& a_values)
         for (std::uint32_t n : m_indexes) {
             if (it == a_values.end())
                 break;
-            std::string strType = Strings().Load(kIdsError);
-            std::string strUnit = Strings().Load(kIdsError);
+            std::string strType = ResourceStrings().Load(kIdsError);
+            std::string strUnit = ResourceStrings().Load(kIdsError);
             bool bCapacity = false, bLevel = false;
             std::int32_t nCapacity = 0, nLevel = 0;
             for (int nPart = 0; nPart < 5 && it != a_values.end(); ++nPart, ++it) {
@@ -262,8 +250,8 @@ void CDlgPaperIn::OnStep(int a_nStep, const CMibValueList& a_values)
                 if (!it->GetInteger(nValue))
                     continue;
                 switch (it->GetTag()) {
-                case 0: strType = FormatInputType(nValue, Strings()); break;
-                case 1: strUnit = FormatUnit(nValue, Strings()); break;
+                case 0: strType = FormatInputType(nValue, ResourceStrings()); break;
+                case 1: strUnit = FormatUnit(nValue, ResourceStrings()); break;
                 case 2: bCapacity = true; nCapacity = nValue; break;
                 case 3: bLevel = true; nLevel = nValue; break;
                 case 4:
@@ -275,8 +263,8 @@ void CDlgPaperIn::OnStep(int a_nStep, const CMibValueList& a_values)
             }
             const auto key = static_cast<std::int32_t>(n);
             SetCell(key, 1, strType);
-            SetCell(key, 2, paper::AmountText(paper::Amount::InputCapacity, bCapacity, nCapacity, strUnit, Strings()));
-            SetCell(key, 3, paper::AmountText(paper::Amount::InputLevel, bLevel, nLevel, strUnit, Strings()));
+            SetCell(key, 2, paper::AmountText(paper::Amount::InputCapacity, bCapacity, nCapacity, strUnit, ResourceStrings()));
+            SetCell(key, 3, paper::AmountText(paper::Amount::InputLevel, bLevel, nLevel, strUnit, ResourceStrings()));
         }
         m_lstDevices.AutoSize();
         if (!m_bReadOnly)
@@ -286,10 +274,10 @@ void CDlgPaperIn::OnStep(int a_nStep, const CMibValueList& a_values)
     case 2:
         for (const CMibValue& value : a_values) {
             std::string strName;
-            m_sizeNames[static_cast<std::int32_t>(LastComponent(value))] =
-                value.GetText(strName) ? strName : Strings().Load(kIdsError);
+            m_sizeNames[static_cast<std::int32_t>(value.GetIdentifier().Last())] =
+                value.GetText(strName) ? strName : ResourceStrings().Load(kIdsError);
         }
-        m_sizeNames[0] = Strings().Load(kIdsUnknown);
+        m_sizeNames[0] = ResourceStrings().Load(kIdsUnknown);
         ShowSizeNames();
         break;
     default:
@@ -301,7 +289,7 @@ void CDlgPaperIn::StartSizeNames()
 {
     std::vector<std::string> oids;
     for (auto& [nCode, strName] : m_sizeNames) {
-        strName = Strings().Load(kIdsUnknownSize);
+        strName = ResourceStrings().Load(kIdsUnknownSize);
         if (nCode > 0)
             oids.push_back(Column("1.3.6.1.4.1.32473.1.2.2.6.1.1", 2, static_cast<std::uint32_t>(nCode)));
     }
@@ -314,7 +302,7 @@ void CDlgPaperIn::ShowSizeNames()
         const auto code = m_sizeCodes.find(n);
         const auto name = m_sizeNames.find(code == m_sizeCodes.end() ? 0 : code->second);
         SetCell(static_cast<std::int32_t>(n), kSizeColumn,
-                name == m_sizeNames.end() ? Strings().Load(kIdsUnknown) : name->second);
+                name == m_sizeNames.end() ? ResourceStrings().Load(kIdsUnknown) : name->second);
     }
     m_lstDevices.AutoSize();
 }
@@ -372,8 +360,8 @@ void CDlgPaperOut::OnStep(int a_nStep, const CMibValueList& a_values)
         const auto key = static_cast<std::int32_t>(o);
         if (m_lstDevices.FindKey(key) < 0)
             continue;
-        std::string strType = Strings().Load(kIdsError);
-        std::string strUnit = Strings().Load(kIdsError);
+        std::string strType = ResourceStrings().Load(kIdsError);
+        std::string strUnit = ResourceStrings().Load(kIdsError);
         bool bCapacity = false, bRemaining = false;
         std::int32_t nCapacity = 0, nRemaining = 0;
         for (int nPart = 0; nPart < 4 && it != a_values.end(); ++nPart, ++it) {
@@ -381,17 +369,17 @@ void CDlgPaperOut::OnStep(int a_nStep, const CMibValueList& a_values)
             if (!it->GetInteger(nValue))
                 continue;
             switch (it->GetTag()) {
-            case 0: strType = FormatOutputType(nValue, Strings()); break;
-            case 1: strUnit = FormatUnit(nValue, Strings()); break;
+            case 0: strType = FormatOutputType(nValue, ResourceStrings()); break;
+            case 1: strUnit = FormatUnit(nValue, ResourceStrings()); break;
             case 2: bCapacity = true; nCapacity = nValue; break;
             case 3: bRemaining = true; nRemaining = nValue; break;
             default: break;
             }
         }
         SetCell(key, 1, strType);
-        SetCell(key, 2, paper::AmountText(paper::Amount::OutputCapacity, bCapacity, nCapacity, strUnit, Strings()));
+        SetCell(key, 2, paper::AmountText(paper::Amount::OutputCapacity, bCapacity, nCapacity, strUnit, ResourceStrings()));
         SetCell(key, 3,
-                paper::AmountText(paper::Amount::OutputRemaining, bRemaining, nRemaining, strUnit, Strings()));
+                paper::AmountText(paper::Amount::OutputRemaining, bRemaining, nRemaining, strUnit, ResourceStrings()));
     }
     m_lstDevices.AutoSize();
 }

@@ -17,9 +17,7 @@ namespace {
 
 constexpr UINT kInformationColumns[] = {5000, 5001};         // "Item", "Description"
 constexpr UINT kInformationRows[] = {5002, 5003, 5004, 5005}; // density, size, type, copies
-constexpr UINT kIdsInformation = 1020;
 constexpr UINT kIdsPrinterSettings = 5011;
-constexpr UINT kIdsCommandFailed = 1104;
 constexpr UINT kIdsUnknownType = 10201;
 
 // The stand-by times: "no times" and the minutes.
@@ -58,24 +56,12 @@ constexpr struct {
     std::int32_t nCode;
 } kTestPages[] = {{IDC_TEST_STATUS, 101}, {IDC_TEST_DUPLEX, 102}, {IDC_TEST_NETWORK, 103}, {IDC_TEST_DEMO, 104}};
 
-const CResourceStringTable& Strings()
-{
-    static const CResourceStringTable s_strings;
-    return s_strings;
-}
-
 std::string Private(const char* a_pszColumn, std::int32_t a_nRow = -1)
 {
     std::string strOid = std::string(kPrivate) + a_pszColumn + "." + std::to_string(GetVigiloSettings().nDeviceIndex);
     if (a_nRow >= 0)
         strOid += "." + std::to_string(a_nRow);
     return strOid;
-}
-
-std::uint32_t LastComponent(const CMibValue& a_value)
-{
-    const CObjectId& oid = a_value.GetIdentifier();
-    return oid.IsEmpty() ? 0 : oid[oid.GetCount() - 1];
 }
 
 bool IsChecked(HWND a_hButton)
@@ -181,14 +167,14 @@ void CDlgPrinter::StartPaperNames()
     std::vector<std::string> oids;
     std::vector<std::int32_t> tags;
     for (auto& [nCode, strName] : m_sizeNames) {
-        strName = Strings().Load(kIdsUnknownPaperSize);
+        strName = ResourceStrings().Load(kIdsUnknownPaperSize);
         if (nCode > 0) {
             oids.push_back(Private("6.1.1.2", nCode));
             tags.push_back(1);
         }
     }
     for (auto& [nCode, strName] : m_typeNames) {
-        strName = Strings().Load(kIdsUnknownType);
+        strName = ResourceStrings().Load(kIdsUnknownType);
         if (nCode > 0) {
             oids.push_back(Private("7.1.1.2", nCode));
             tags.push_back(2);
@@ -211,7 +197,7 @@ void CDlgPrinter::OnFinishMibAccess(WPARAM a_wParam, LPARAM a_lParam)
         } else {
             m_nSettingSet = 0;
             for (std::int32_t nKey = 0; nKey < 4; ++nKey)
-                m_lstInformation.SetTextByKey(nKey, 1, WideFromPrinterText(Strings().Load(kIdsUnknown)));
+                m_lstInformation.SetTextByKey(nKey, 1, WideFromPrinterText(ResourceStrings().Load(kIdsUnknown)));
         }
         if (m_nSettingSet != 0)
             StartSettingRows();
@@ -219,7 +205,7 @@ void CDlgPrinter::OnFinishMibAccess(WPARAM a_wParam, LPARAM a_lParam)
         for (const CMibValue& value : values) {
             std::int32_t nId = 0;
             if (value.GetInteger(nId) && nId == m_nSettingSet) {
-                m_nSettingRow = static_cast<std::int32_t>(LastComponent(value));
+                m_nSettingRow = static_cast<std::int32_t>(value.GetIdentifier().Last());
                 break;
             }
         }
@@ -263,7 +249,7 @@ void CDlgPrinter::OnFinishMibAccess(WPARAM a_wParam, LPARAM a_lParam)
         m_sizeNames.clear();
         m_typeNames.clear();
         for (const CMibValue& value : values) {
-            std::string strText = Strings().Load(kIdsUnknown);
+            std::string strText = ResourceStrings().Load(kIdsUnknown);
             std::int32_t n = 0;
             const bool bInteger = value.GetInteger(n);
             switch (value.GetTag()) {
@@ -291,9 +277,9 @@ void CDlgPrinter::OnFinishMibAccess(WPARAM a_wParam, LPARAM a_lParam)
         for (const CMibValue& value : values) {
             std::string strName;
             if (!value.GetText(strName))
-                strName = Strings().Load(kIdsError);
+                strName = ResourceStrings().Load(kIdsError);
             auto& names = value.GetTag() == 1 ? m_sizeNames : m_typeNames;
-            names[static_cast<std::int32_t>(LastComponent(value))] = strName;
+            names[static_cast<std::int32_t>(value.GetIdentifier().Last())] = strName;
         }
         const auto size = m_sizeNames.find(m_nSelectedSize);
         const auto type = m_typeNames.find(m_nSelectedType);
@@ -304,7 +290,7 @@ void CDlgPrinter::OnFinishMibAccess(WPARAM a_wParam, LPARAM a_lParam)
         for (const CMibValue& value : values) {
             std::int32_t nCode = 0;
             if (value.GetInteger(nCode))
-                m_testCommands[nCode] = static_cast<std::int32_t>(LastComponent(value));
+                m_testCommands[nCode] = static_cast<std::int32_t>(value.GetIdentifier().Last());
         }
         EnableTestButtons(true);
     }
@@ -339,8 +325,7 @@ void CDlgPrinter::OnFinishTestPage()
     pRequest->WaitExit();
     // During the writes of OK the dialog is about to close: no box then.
     if ((values.empty() || values.front().IsUnavailable()) && !IsStoring())
-        ::MessageBoxW(m_hWnd, winui::LoadResString(kIdsCommandFailed).c_str(),
-                      winui::LoadResString(kIdsInformation).c_str(), MB_OK | MB_ICONSTOP);
+        TellCommandFailed();
 }
 
 void CDlgPrinter::SetModified()

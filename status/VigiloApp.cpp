@@ -76,7 +76,7 @@ BOOL CVigiloApp::InitInstance()
             Trace("CVigiloApp::InitInstance(), MIBInitialize() failed\n");
     }
     if (line.error == CommandLineError::BadAddress) {
-        ShowStartMessage(WideFromUtf8(CommandLineMessage(line, m_strings.Load(kIdsBadAddress))));
+        ShowStartMessage(WideFromUtf8(CommandLineMessage(line, ResourceStrings().Load(kIdsBadAddress))));
         m_nExitCode = kExitBadCommandLine;
         return FALSE;
     }
@@ -111,7 +111,7 @@ BOOL CVigiloApp::InitInstance()
     m_pDlgMain->ShowWindow(SW_SHOW);
     ::UpdateWindow(m_pDlgMain->GetSafeHwnd());
 
-    m_pPolling = std::make_unique<CThreadPolling>(m_strings);
+    m_pPolling = std::make_unique<CThreadPolling>(ResourceStrings());
     m_pPolling->m_dwInterval = kPollingInterval;
     m_pPolling->m_hTarget = m_pDlgMain->GetSafeHwnd();
     if (!m_pPolling->Start()) {

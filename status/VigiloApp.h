@@ -39,7 +39,6 @@ public:
     int ExitInstance() override;
 
     bool PrivateMibAnswered() const { return m_bPrivateMib; }
-    const IStringTable& Strings() const { return m_strings; }
     CThreadPolling* GetPolling() const { return m_pPolling.get(); }
 
     // Filled in by the details dialog, read by the device dialogs in their
@@ -59,7 +58,6 @@ private:
     static bool ProbePrivateMib();
 
     std::wstring m_strCommandLine;
-    CResourceStringTable m_strings;
     MIBHANDLE m_hGateway = 0;
     bool m_bPrivateMib = false;
     int m_nExitCode = 0;

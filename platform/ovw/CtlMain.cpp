@@ -16,6 +16,9 @@
 
 namespace {
 
+using ovw::Narrow;
+using ovw::Print;
+
 const char kUsage[] =
     "usage: ovwctl [--pipe NAME] COMMAND ...\n"
     "  create MAP [ro]            make a map (read-write, or read-only)\n"
@@ -32,22 +35,6 @@ const char kUsage[] =
     "  alert SEVERITY TEXT        a line in the event browser\n"
     "  dump                       the open map's symbols, one line each\n"
     "  events                     the event browser's lines\n";
-
-void Print(FILE* a_pFile, const std::string& a_strText)
-{
-    std::fputs(a_strText.c_str(), a_pFile);
-    std::fflush(a_pFile);
-}
-
-std::string Narrow(const std::wstring& a_str)
-{
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, a_str.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(n > 0 ? static_cast<std::size_t>(n) : 1u, '\0');
-    if (n > 0)
-        ::WideCharToMultiByte(CP_UTF8, 0, a_str.c_str(), -1, out.data(), n, nullptr, nullptr);
-    out.resize(out.size() - 1);
-    return out;
-}
 
 bool Number(const std::string& a_text, std::int32_t& a_n)
 {

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "Wire.h"
@@ -18,6 +19,11 @@ std::wstring PipePath(const std::wstring& a_strName);
 bool WriteMessage(HANDLE a_hPipe, const CMessage& a_message);
 // False when the other side went away or sent no well-formed frame.
 bool ReadMessage(HANDLE a_hPipe, CMessage& a_message);
+
+// UTF-16 to UTF-8, and a text written and flushed at once (the programs'
+// output, read by people and by scripts while they run).
+std::string Narrow(const std::wstring& a_str);
+void Print(FILE* a_pFile, const std::string& a_strText);
 
 // A connection to a running platform, waiting up to a_dwTimeOut ms for a
 // free instance of its pipe; INVALID_HANDLE_VALUE when there is none.
