@@ -1,5 +1,6 @@
 #include "Platform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -48,7 +49,101 @@ CField BoolField(std::int32_t a_n)
 
 } // namespace
 
+void AppendSymbolRecord(CMessage& a_message, const CSymbol& a_symbol)
+{
+    auto& items = a_message.items;
+    items.emplace_back(static_cast<std::int32_t>(a_symbol.nId));
+    items.emplace_back(static_cast<std::int32_t>(a_symbol.nSubmap));
+    items.emplace_back(static_cast<std::int32_t>(a_symbol.nObject));
+    items.emplace_back(a_symbol.strLabel);
+    items.emplace_back(a_symbol.nStatusSource);
+    items.emplace_back(a_symbol.nStatus);
+    items.emplace_back(a_symbol.strType);
+    items.emplace_back(Join({a_symbol.apps.begin(), a_symbol.apps.end()}));
+}
+
+bool ReadSymbolRecord(const CMessage& a_message, std::size_t a_nFirst, CSymbol& a_symbol)
+{
+    std::int32_t nId = 0, nSubmap = 0, nObject = 0;
+    std::string strApps;
+    CSymbol symbol;
+    if (!a_message.Int(a_nFirst, nId) || !a_message.Int(a_nFirst + 1, nSubmap) ||
+        !a_message.Int(a_nFirst + 2, nObject) || !a_message.Text(a_nFirst + 3, symbol.strLabel) ||
+        !a_message.Int(a_nFirst + 4, symbol.nStatusSource) || !a_message.Int(a_nFirst + 5, symbol.nStatus) ||
+        !a_message.Text(a_nFirst + 6, symbol.strType) || !a_message.Text(a_nFirst + 7, strApps))
+        return false;
+    symbol.nId = static_cast<std::uint32_t>(nId);
+    symbol.nSubmap = static_cast<std::uint32_t>(nSubmap);
+    symbol.nObject = static_cast<std::uint32_t>(nObject);
+    for (std::string& app : Split(strApps))
+        symbol.apps.insert(std::move(app));
+    a_symbol = std::move(symbol);
+    return true;
+}
+
+std::uint16_t OperationOfCall(const std::string& a_strCall)
+{
+    static const std::map<std::string, std::uint16_t> calls = {
+        {"OVwGetMapInfo", opGetMapInfo},
+        {"OVwListSubmaps", opListSubmaps},
+        {"OVwListSymbols", opListSymbols},
+        {"OVwGetSymbolsByObject", opSymbolsByObject},
+        {"OVwDbGetFieldValue", opFieldValue},
+        {"OVwSetSymbolApp", opSetSymbolApp},
+        {"OVwClearSymbolApp", opClearSymbolApp},
+        {"OVwSetSymbolBehavior", opSetSymbolBehavior},
+        {"OVwSetSymbolType", opSetSymbolType},
+        {"OVwSetStatusOnSymbol", opSetStatusOnSymbol},
+        {"OVwSetStatusOnObject", opSetStatusOnObject},
+        {"OVwAlertMsg", opAlertMsg},
+        {"OVwDbHostnameToObjectId", opHostnameToObject},
+        {"OVwBeginMapSync", opMapSync},
+        {"OVwEndMapSync", opMapSync},
+        {"OVwInit", opJoin},
+        {"OVwAddCallback", opAddCallback},
+        {"OVwAddActionCallback", opAddAction},
+    };
+    const auto it = calls.find(a_strCall);
+    return it == calls.end() ? 0 : it->second;
+}
+
 CPlatform::CPlatform(std::string a_strMapDb) : m_strMapDb(std::move(a_strMapDb)) {}
+
+std::vector<COutgoing> CPlatform::TakeOutbox()
+{
+    std::vector<COutgoing> out;
+    out.swap(m_outbox);
+    return out;
+}
+
+void CPlatform::DropSession(std::uint32_t a_nSession)
+{
+    m_sessions.erase(a_nSession);
+}
+
+void CPlatform::AppendMapRecord(CMessage& a_message) const
+{
+    a_message.items.emplace_back(m_open ? m_open->strName : std::string());
+    a_message.items.emplace_back(m_open ? m_open->nAccess : std::int32_t{0});
+    a_message.items.emplace_back(static_cast<std::int32_t>(m_open ? m_open->nStamp : 0));
+}
+
+void CPlatform::Broadcast(std::int32_t a_nEvent, std::int32_t a_nQualifier, std::vector<std::uint32_t> a_ids,
+                          std::vector<std::uint32_t> a_masks, std::uint32_t a_nOrigin)
+{
+    for (const auto& [nSession, session] : m_sessions) {
+        if (!session.events.count(a_nEvent))
+            continue;
+        COutgoing out;
+        out.nSession = nSession;
+        out.message.nKind = evEvent;
+        out.message.items = {a_nEvent, nSession == a_nOrigin ? std::int32_t{qualOwnChange} : a_nQualifier};
+        AppendMapRecord(out.message);
+        out.message.items.emplace_back(a_ids);
+        out.message.items.emplace_back(a_masks);
+        m_outbox.push_back(std::move(out));
+    }
+}
 
 bool CPlatform::IsMapName(const std::string& a_strName)
 {
@@ -85,14 +180,67 @@ bool CPlatform::Save(std::string& a_strError)
     return m_open && m_open->Save(MapFile(m_open->strName), a_strError);
 }
 
-CMessage CPlatform::Handle(const CMessage& a_request)
+CMessage CPlatform::Handle(const CMessage& a_request, std::uint32_t a_nSession)
 {
     if (const auto it = m_failures.find(a_request.nKind); it != m_failures.end()) {
         std::string strText = it->second;
         m_failures.erase(it);
         return Answer(a_request, errInjected, strText);
     }
-    return a_request.nKind < opGetMapInfo ? HandleControl(a_request) : HandleClient(a_request);
+    if (a_request.nKind >= opJoin)
+        return HandleSession(a_request, a_nSession);
+    return a_request.nKind < opGetMapInfo ? HandleControl(a_request) : HandleClient(a_request, a_nSession);
+}
+
+CMessage CPlatform::HandleSession(const CMessage& a_request, std::uint32_t a_nSession)
+{
+    std::int32_t nSession = 0;
+    if (a_request.nKind == opJoin) {
+        std::string strApp;
+        if (!a_request.Text(0, strApp))
+            return Answer(a_request, errBadRequest, "an application name (or none) is needed");
+        if (m_bEnded)
+            return Answer(a_request, errNoMap, "the session has ended");
+        CSessionInfo session;
+        session.nId = m_nNextSession++;
+        session.strApp = strApp.empty() ? m_strDefaultApp : strApp;
+        m_sessions[session.nId] = session;
+        CMessage answer = Answer(a_request, errNone);
+        answer.items.emplace_back(static_cast<std::int32_t>(session.nId));
+        answer.items.emplace_back(session.strApp);
+        answer.items.emplace_back(m_strStation + ":ovw");
+        return answer;
+    }
+    if (!a_request.Int(0, nSession))
+        return Answer(a_request, errBadRequest, "a session is needed");
+    const auto it = m_sessions.find(static_cast<std::uint32_t>(nSession));
+    // A connection speaks only for its own session (the listening one names it).
+    if (it == m_sessions.end() || (a_request.nKind != opListen && it->first != a_nSession))
+        return Answer(a_request, errNoRecord, "no session " + std::to_string(nSession));
+    CSessionInfo& session = it->second;
+    switch (a_request.nKind) {
+    case opListen: return Answer(a_request, errNone);
+    case opAddCallback: {
+        std::int32_t nEvent = 0;
+        if (!a_request.Int(1, nEvent))
+            return Answer(a_request, errBadRequest, "an event code is needed");
+        if (nEvent != eventSessionEnd && nEvent != eventMapOpen && nEvent != eventSubmapsChanged &&
+            nEvent != eventSymbolsChanged)
+            return Answer(a_request, errNoRecord, "no event " + std::to_string(nEvent));
+        session.events.insert(nEvent);
+        return Answer(a_request, errNone);
+    }
+    case opAddAction: {
+        std::string strAction;
+        if (!a_request.Text(1, strAction) || strAction.empty())
+            return Answer(a_request, errBadRequest, "an action name is needed");
+        if (std::find(session.actions.begin(), session.actions.end(), strAction) == session.actions.end())
+            session.actions.push_back(strAction);
+        return Answer(a_request, errNone);
+    }
+    case opLeave: m_sessions.erase(it); return Answer(a_request, errNone);
+    default: return Answer(a_request, errBadRequest, "unknown operation " + std::to_string(a_request.nKind));
+    }
 }
 
 CMessage CPlatform::HandleControl(const CMessage& a_request)
@@ -144,6 +292,7 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
         m_open = std::move(map);
         if (!Save(strError))
             return Answer(a_request, errStore, strError);
+        Broadcast(eventMapOpen, 0, {}, {});
         return Answer(a_request, errNone);
     }
     case opCloseMap:
@@ -158,6 +307,45 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
         CMessage answer = Answer(a_request, errNone);
         answer.items.emplace_back(Join(names));
         return answer;
+    }
+    case opInvokeAction: {
+        std::string strAction, strApp;
+        std::vector<std::uint32_t> objects;
+        if (!a_request.Text(0, strAction) || !a_request.List(1, objects) || !a_request.Text(2, strApp))
+            return Answer(a_request, errBadRequest, "an action, the selected objects and an application are needed");
+        std::int32_t nTold = 0;
+        for (const auto& [nSession, session] : m_sessions) {
+            if ((!strApp.empty() && session.strApp != strApp) ||
+                std::find(session.actions.begin(), session.actions.end(), strAction) == session.actions.end())
+                continue;
+            COutgoing out;
+            out.nSession = nSession;
+            out.message.nKind = evAction;
+            out.message.items = {strAction, objects};
+            AppendMapRecord(out.message);
+            m_outbox.push_back(std::move(out));
+            ++nTold;
+        }
+        if (nTold == 0)
+            return Answer(a_request, errNoRecord, "no application registered the action \"" + strAction + "\"");
+        CMessage answer = Answer(a_request, errNone);
+        answer.items.emplace_back(nTold);
+        return answer;
+    }
+    case opEndSession: {
+        Broadcast(eventSessionEnd, 0, {}, {});
+        m_bEnded = true;
+        return Answer(a_request, errNone);
+    }
+    case opFailNext: {
+        std::string strCall, strText;
+        if (!a_request.Text(0, strCall) || !a_request.Text(1, strText))
+            return Answer(a_request, errBadRequest, "a call name and a text are needed");
+        const std::uint16_t nOp = OperationOfCall(strCall);
+        if (nOp == 0)
+            return Answer(a_request, errNoRecord, "no call \"" + strCall + "\"");
+        FailNext(nOp, strText);
+        return Answer(a_request, errNone);
     }
     case opEvents: {
         std::string lines;
@@ -188,6 +376,7 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
         m_open->submaps[nId] = {nId, static_cast<std::uint32_t>(nFlags), strName};
         if (!Save(strError))
             return Answer(a_request, errStore, strError);
+        Broadcast(eventSubmapsChanged, qualAdded, {nId}, {maskSubmapAdded});
         CMessage answer = Answer(a_request, errNone);
         answer.items.emplace_back(static_cast<std::int32_t>(nId));
         return answer;
@@ -230,10 +419,57 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
         m_open->symbols[symbol.nId] = symbol;
         if (!Save(strError))
             return Answer(a_request, errStore, strError);
+        Broadcast(eventSymbolsChanged, qualAdded, {symbol.nId}, {maskSymbolAdded});
         CMessage answer = Answer(a_request, errNone);
         answer.items.emplace_back(static_cast<std::int32_t>(nObject));
         answer.items.emplace_back(static_cast<std::int32_t>(symbol.nId));
         return answer;
+    }
+    case opAddSymbol: {
+        std::int32_t nSubmap = 0, nObject = 0;
+        std::string strLabel;
+        if (!a_request.Int(0, nSubmap) || !a_request.Int(1, nObject) || !a_request.Text(2, strLabel))
+            return Answer(a_request, errBadRequest, "a symbol needs a submap, an object and a label");
+        if (!m_open->submaps.count(static_cast<std::uint32_t>(nSubmap)))
+            return Answer(a_request, errNoRecord, "no submap " + std::to_string(nSubmap));
+        const auto object = m_open->objects.find(static_cast<std::uint32_t>(nObject));
+        if (object == m_open->objects.end())
+            return Answer(a_request, errNoRecord, "no object " + std::to_string(nObject));
+        CSymbol symbol;
+        symbol.nId = m_open->NextId();
+        if (symbol.nId == 0)
+            return Answer(a_request, errStore, "no id left");
+        symbol.nSubmap = static_cast<std::uint32_t>(nSubmap);
+        symbol.nObject = object->first;
+        symbol.strLabel = strLabel;
+        // A new symbol shows its object's status, as the object's other symbols do.
+        for (const auto& [nOther, other] : m_open->symbols)
+            if (other.nObject == symbol.nObject && other.nStatusSource == 1) {
+                symbol.nStatus = other.nStatus;
+                break;
+            }
+        m_open->symbols[symbol.nId] = symbol;
+        if (!Save(strError))
+            return Answer(a_request, errStore, strError);
+        Broadcast(eventSymbolsChanged, qualAdded, {symbol.nId}, {maskSymbolAdded});
+        CMessage answer = Answer(a_request, errNone);
+        answer.items.emplace_back(static_cast<std::int32_t>(symbol.nId));
+        return answer;
+    }
+    case opSetSubmap: {
+        std::int32_t nSubmap = 0, nFlags = 0;
+        if (!a_request.Int(0, nSubmap) || !a_request.Int(1, nFlags))
+            return Answer(a_request, errBadRequest, "a submap and its flags are needed");
+        const auto submap = m_open->submaps.find(static_cast<std::uint32_t>(nSubmap));
+        if (submap == m_open->submaps.end())
+            return Answer(a_request, errNoRecord, "no submap " + std::to_string(nSubmap));
+        if (m_open->nAccess != CMapStore::kReadWrite)
+            return Answer(a_request, errReadOnly, "the map is open read-only");
+        submap->second.nFlags = static_cast<std::uint32_t>(nFlags);
+        if (!Save(strError))
+            return Answer(a_request, errStore, strError);
+        Broadcast(eventSubmapsChanged, qualChanged, {submap->first}, {maskSubmapFlags});
+        return Answer(a_request, errNone);
     }
     case opSetField: {
         std::int32_t nObject = 0, nType = 0;
@@ -268,7 +504,7 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
     }
 }
 
-CMessage CPlatform::HandleClient(const CMessage& a_request)
+CMessage CPlatform::HandleClient(const CMessage& a_request, std::uint32_t a_nSession)
 {
     std::string strError;
     if (a_request.nKind == opAlertMsg) {
@@ -302,7 +538,9 @@ CMessage CPlatform::HandleClient(const CMessage& a_request)
     default: break;
     }
     // Every change of the open map needs write access, and is saved at once.
-    auto change = [&](auto a_apply) {
+    // Symbol changes other than status are told to the sessions as changes
+    // of that symbol.
+    auto change = [&](auto a_apply, std::uint32_t a_nMask = 0) {
         if (map.nAccess != CMapStore::kReadWrite)
             return Answer(a_request, errReadOnly, "the map is open read-only");
         const std::int32_t nResult = a_apply();
@@ -310,7 +548,16 @@ CMessage CPlatform::HandleClient(const CMessage& a_request)
             return Answer(a_request, nResult, "no such record");
         if (!Save(strError))
             return Answer(a_request, errStore, strError);
+        if (a_nMask != 0)
+            Broadcast(eventSymbolsChanged, qualChanged, {static_cast<std::uint32_t>(nId)}, {a_nMask}, a_nSession);
         return Answer(a_request, errNone);
+    };
+    auto Records = [&](const std::vector<std::uint32_t>& a_ids) {
+        CMessage answer = Answer(a_request, errNone);
+        answer.items.emplace_back(static_cast<std::int32_t>(a_ids.size()));
+        for (std::uint32_t nSymbol : a_ids)
+            AppendSymbolRecord(answer, map.symbols.at(nSymbol));
+        return answer;
     };
     switch (a_request.nKind) {
     case opGetMapInfo: {
@@ -337,31 +584,22 @@ CMessage CPlatform::HandleClient(const CMessage& a_request)
             return Answer(a_request, errBadRequest, "a submap and an application are needed");
         if (!map.submaps.count(static_cast<std::uint32_t>(nId)))
             return Answer(a_request, errNoRecord, "no submap " + std::to_string(nId));
-        CMessage answer = Answer(a_request, errNone);
-        answer.items.emplace_back(map.SymbolsOfSubmap(static_cast<std::uint32_t>(nId), strApp));
-        return answer;
+        return Records(map.SymbolsOfSubmap(static_cast<std::uint32_t>(nId), strApp));
     }
     case opSymbolsByObject: {
         if (!a_request.Int(0, nId))
             return Answer(a_request, errBadRequest, "an object is needed");
-        CMessage answer = Answer(a_request, errNone);
-        answer.items.emplace_back(map.SymbolsOfObject(static_cast<std::uint32_t>(nId)));
-        return answer;
+        return Records(map.SymbolsOfObject(static_cast<std::uint32_t>(nId)));
     }
     case opSymbolInfo: {
         const CSymbol* pSymbol = symbolOf(0);
         if (!pSymbol)
             return Answer(a_request, errNoRecord, "no symbol " + std::to_string(nId));
         CMessage answer = Answer(a_request, errNone);
-        answer.items.emplace_back(static_cast<std::int32_t>(pSymbol->nSubmap));
-        answer.items.emplace_back(static_cast<std::int32_t>(pSymbol->nObject));
-        answer.items.emplace_back(pSymbol->strLabel);
-        answer.items.emplace_back(pSymbol->nStatusSource);
-        answer.items.emplace_back(pSymbol->nStatus);
-        answer.items.emplace_back(pSymbol->strType);
-        answer.items.emplace_back(Join({pSymbol->apps.begin(), pSymbol->apps.end()}));
+        AppendSymbolRecord(answer, *pSymbol);
         return answer;
     }
+    case opMapSync: return Answer(a_request, errNone);
     case opFieldValue: {
         std::string strField;
         if (!a_request.Int(0, nId) || !a_request.Text(1, strField))
@@ -410,7 +648,7 @@ CMessage CPlatform::HandleClient(const CMessage& a_request)
             else
                 pSymbol->apps.erase(strApp);
             return static_cast<std::int32_t>(errNone);
-        });
+        }, maskSymbolApps);
     }
     case opSetSymbolBehavior: {
         std::int32_t nBehavior = 0;
@@ -425,7 +663,7 @@ CMessage CPlatform::HandleClient(const CMessage& a_request)
             pSymbol->strBehaviorApp = strApp;
             pSymbol->strBehaviorAction = strAction;
             return static_cast<std::int32_t>(errNone);
-        });
+        }, maskSymbolBehavior);
     }
     case opSetSymbolType: {
         std::string strType;
@@ -437,7 +675,7 @@ CMessage CPlatform::HandleClient(const CMessage& a_request)
                 return static_cast<std::int32_t>(errNoRecord);
             pSymbol->strType = strType;
             return static_cast<std::int32_t>(errNone);
-        });
+        }, maskSymbolType);
     }
     case opSetStatusOnSymbol: {
         std::int32_t nStatus = 0;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,12 +36,17 @@ enum Operation : std::uint16_t {
     opDump = 8,           // → the dump text
     opEvents = 9,         // → the event browser's lines
     opListMaps = 10,      // → the names, joined by '\n'
+    opInvokeAction = 11,  // action, object ids, application or "" → the sessions told
+    opSetSubmap = 12,     // submap, flags
+    opEndSession = 13,    // the session ends: every client is told
+    opAddSymbol = 14,     // submap, object, label → symbol id (another symbol of an object)
+    opFailNext = 15,      // call name (as in the client library: "OVwSetSymbolType"), text
     // The client library's (the plug-in's calls).
     opGetMapInfo = 20,    // → name, access, stamp
     opListSubmaps = 21,   // → ids, flags
-    opListSymbols = 22,   // submap, application or "" → symbol ids
-    opSymbolsByObject = 23,  // object → symbol ids
-    opSymbolInfo = 24,    // symbol → submap, object, label, source, status, type, applications ('\n')
+    opListSymbols = 22,   // submap, application or "" → count, symbol records
+    opSymbolsByObject = 23,  // object → count, symbol records
+    opSymbolInfo = 24,    // symbol → its symbol record
     opFieldValue = 25,    // object, field name → type, list flag, int value, text ('\n' between list texts)
     opSetSymbolApp = 26,  // symbol, application
     opClearSymbolApp = 27,
@@ -50,7 +56,56 @@ enum Operation : std::uint16_t {
     opSetStatusOnObject = 31,  // object, status
     opAlertMsg = 32,           // severity, text
     opHostnameToObject = 33,   // host name → object id
+    opMapSync = 34,            // begin (1) or end (0) handling a map opening: needs the open map
+    // A client's session.
+    opJoin = 40,          // application or "" → session, application, session id text
+    opListen = 41,        // session: this connection carries the session's events from now on
+    opAddCallback = 42,   // session, event code
+    opAddAction = 43,     // session, action name
+    opLeave = 44,         // session
 };
+
+// Messages the platform sends on a listening connection.
+enum EventKind : std::uint16_t {
+    // event code, qualifier, map record (name, access, stamp), record ids, change masks
+    evEvent = 0x4001,
+    // action name, selected object ids, map record (name, access, stamp)
+    evAction = 0x4002,
+};
+
+// Event codes and what they carry.
+enum EventCode : std::int32_t {
+    eventSessionEnd = 1,
+    eventMapOpen = 3,
+    eventSubmapsChanged = 32,  // submap records
+    eventSymbolsChanged = 33,  // symbol records
+};
+
+// Qualifiers of a change event, and the change masks of its records.
+enum : std::int32_t {
+    qualAdded = 2,
+    qualChanged = 3,
+    qualOwnChange = 5,  // the receiving session made the change itself
+};
+enum : std::uint32_t {
+    maskSubmapAdded = 0x40,
+    maskSubmapFlags = 0x80,
+    maskSymbolApps = 0x200,
+    maskSymbolBehavior = 0x400,
+    maskSymbolType = 0x800,
+    maskSymbolAdded = 0x1000,
+};
+
+// The items of one symbol record in an answer: id, submap, object, label,
+// status source, status, type, applications joined by '\n'.
+inline constexpr std::size_t kSymbolItems = 8;
+void AppendSymbolRecord(CMessage& a_message, const CSymbol& a_symbol);
+// The record starting at item a_nFirst; false when the items are not one.
+bool ReadSymbolRecord(const CMessage& a_message, std::size_t a_nFirst, CSymbol& a_symbol);
+
+// The operation of a client library call's name ("OVwSetSymbolType"), 0 for
+// a name the platform does not serve.
+std::uint16_t OperationOfCall(const std::string& a_strCall);
 
 // opSetField's type for a list of texts.
 inline constexpr std::int32_t kFieldTextList = 103;
@@ -67,6 +122,19 @@ enum Error : std::int32_t {
     errInjected = 7,      // the test seam made the call fail
 };
 
+// A message for one session's listening connection.
+struct COutgoing {
+    std::uint32_t nSession = 0;
+    CMessage message;
+};
+
+struct CSessionInfo {
+    std::uint32_t nId = 0;
+    std::string strApp;
+    std::set<std::int32_t> events;     // the event codes it asked for
+    std::vector<std::string> actions;  // in registration order
+};
+
 struct CAlertLine {
     std::string strTime;
     std::int32_t nSeverity = 0;
@@ -78,7 +146,23 @@ public:
     // a_strMapDb: the folder holding one folder per map.
     explicit CPlatform(std::string a_strMapDb);
 
-    CMessage Handle(const CMessage& a_request);
+    // a_nSession: the session of the connection the request came on (0: none).
+    CMessage Handle(const CMessage& a_request, std::uint32_t a_nSession = 0);
+
+    // The events and actions produced by the calls so far, to be written on
+    // the sessions' listening connections (in order); the outbox is emptied.
+    std::vector<COutgoing> TakeOutbox();
+    // A session whose client went away: forgotten with its actions.
+    void DropSession(std::uint32_t a_nSession);
+    const std::map<std::uint32_t, CSessionInfo>& Sessions() const { return m_sessions; }
+    // True once the session was ended (opEndSession): the process stops.
+    bool SessionEnded() const { return m_bEnded; }
+
+    // The session's identity: the management station's address (the part
+    // of the session id text before its ':'), and the application name a
+    // client gets when it names none.
+    void SetStation(std::string a_strStation) { m_strStation = std::move(a_strStation); }
+    void SetDefaultApp(std::string a_strApp) { m_strDefaultApp = std::move(a_strApp); }
 
     // The open map, for the windows; none when no map is open.
     const CMapStore* OpenMap() const { return m_open ? &*m_open : nullptr; }
@@ -96,12 +180,24 @@ private:
     CMessage Answer(const CMessage& a_request, std::int32_t a_nError, std::string a_strText = {});
     bool Save(std::string& a_strError);
     CMessage HandleControl(const CMessage& a_request);
-    CMessage HandleClient(const CMessage& a_request);
+    CMessage HandleClient(const CMessage& a_request, std::uint32_t a_nSession);
+    CMessage HandleSession(const CMessage& a_request, std::uint32_t a_nSession);
+    // Queues an event for every session that asked for it; a_nOrigin (the
+    // session that made the change) gets it with the own-change qualifier.
+    void Broadcast(std::int32_t a_nEvent, std::int32_t a_nQualifier, std::vector<std::uint32_t> a_ids,
+                   std::vector<std::uint32_t> a_masks, std::uint32_t a_nOrigin = 0);
+    void AppendMapRecord(CMessage& a_message) const;
 
     std::string m_strMapDb;
     std::optional<CMapStore> m_open;
     std::vector<CAlertLine> m_events;
     std::map<std::uint16_t, std::string> m_failures;
+    std::map<std::uint32_t, CSessionInfo> m_sessions;
+    std::uint32_t m_nNextSession = 1;
+    std::vector<COutgoing> m_outbox;
+    bool m_bEnded = false;
+    std::string m_strStation = "127.0.0.1";
+    std::string m_strDefaultApp = "Lumet for OpenView";
 };
 
 } // namespace ovw

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "Platform.h"
@@ -133,16 +134,24 @@ TEST_F(Platform, FieldsLookupsEventsAndFailures)
     std::int32_t nFound = 0;
     ASSERT_TRUE(Call(platform, ovw::opHostnameToObject, {std::string("host.example")}).Int(2, nFound));
     EXPECT_EQ(nFound, nObject);
-    std::vector<std::uint32_t> ids;
-    ASSERT_TRUE(Call(platform, ovw::opListSymbols, {std::int32_t{1}, std::string("Mapwick")}).List(2, ids));
-    EXPECT_TRUE(ids.empty());
-    ASSERT_TRUE(Call(platform, ovw::opListSymbols, {std::int32_t{1}, std::string()}).List(2, ids));
-    EXPECT_EQ(ids, (std::vector<std::uint32_t>{static_cast<std::uint32_t>(nSymbol)}));
+    std::int32_t nCount = -1;
+    ASSERT_TRUE(Call(platform, ovw::opListSymbols, {std::int32_t{1}, std::string("Mapwick")}).Int(2, nCount));
+    EXPECT_EQ(nCount, 0);
+    const ovw::CMessage listed = Call(platform, ovw::opListSymbols, {std::int32_t{1}, std::string()});
+    ASSERT_TRUE(listed.Int(2, nCount));
+    ASSERT_EQ(nCount, 1);
+    ovw::CSymbol record;
+    ASSERT_TRUE(ovw::ReadSymbolRecord(listed, 3, record));
+    EXPECT_EQ(record.nId, static_cast<std::uint32_t>(nSymbol));
+    EXPECT_EQ(record.nObject, static_cast<std::uint32_t>(nObject));
+    EXPECT_EQ(record.strLabel, "host");
+    EXPECT_EQ(record.nStatus, 6);
     // The object's status shows on a symbol whose status is the object's.
     EXPECT_EQ(Result(Call(platform, ovw::opSetStatusOnObject, {nObject, std::int32_t{3}})), 0);
-    std::int32_t nShown = 0;
-    ASSERT_TRUE(Call(platform, ovw::opSymbolInfo, {nSymbol}).Int(6, nShown));
-    EXPECT_EQ(nShown, 3);
+    EXPECT_EQ(Result(Call(platform, ovw::opSetSymbolApp, {nSymbol, std::string("Mapwick")})), 0);
+    ASSERT_TRUE(ovw::ReadSymbolRecord(Call(platform, ovw::opSymbolInfo, {nSymbol}), 2, record));
+    EXPECT_EQ(record.nStatus, 3);
+    EXPECT_EQ(record.apps, (std::set<std::string>{"Mapwick"}));
 
     EXPECT_EQ(Result(Call(platform, ovw::opAlertMsg, {std::int32_t{4}, std::string("Cover open")})), 0);
     const std::string events = TextAt(Call(platform, ovw::opEvents), 2);
@@ -172,3 +181,126 @@ TEST_F(Platform, FieldsLookupsEventsAndFailures)
 }
 
 } // namespace
+
+namespace {
+
+std::int32_t IntAt(const ovw::CMessage& a_message, std::size_t a_n)
+{
+    std::int32_t n = -1;
+    a_message.Int(a_n, n);
+    return n;
+}
+
+// What one listening session receives: event code, qualifier, map name, ids, masks.
+struct CReceived {
+    std::int32_t nEvent;
+    std::int32_t nQualifier;
+    std::string strMap;
+    std::vector<std::uint32_t> ids;
+    std::vector<std::uint32_t> masks;
+    bool operator==(const CReceived&) const = default;
+};
+
+std::vector<CReceived> EventsOf(ovw::CPlatform& a_platform, std::uint32_t a_nSession)
+{
+    std::vector<CReceived> received;
+    for (const ovw::COutgoing& out : a_platform.TakeOutbox()) {
+        if (out.nSession != a_nSession || out.message.nKind != ovw::evEvent)
+            continue;
+        CReceived r{IntAt(out.message, 0), IntAt(out.message, 1), TextAt(out.message, 2), {}, {}};
+        out.message.List(5, r.ids);
+        out.message.List(6, r.masks);
+        received.push_back(r);
+    }
+    return received;
+}
+
+} // namespace
+
+// Sessions: what each one asked for reaches it, its own changes come back
+// with the own-change qualifier, actions reach the applications that
+// registered them, and a session speaks only for itself.
+TEST_F(Platform, SessionsGetTheirEventsAndActions)
+{
+    ovw::CPlatform platform(m_dir.string());
+    platform.SetStation("127.0.0.5");
+    ASSERT_EQ(Result(Call(platform, ovw::opCreateMap, {std::string("M"), std::int32_t{2}})), 0);
+    const ovw::CMessage joined = Call(platform, ovw::opJoin, {std::string()});
+    const std::int32_t nPlugin = IntAt(joined, 2);
+    EXPECT_EQ(TextAt(joined, 3), "Lumet for OpenView");
+    EXPECT_EQ(TextAt(joined, 4), "127.0.0.5:ovw");
+    const std::int32_t nOther = IntAt(Call(platform, ovw::opJoin, {std::string("Other")}), 2);
+    ASSERT_GT(nPlugin, 0);
+    ASSERT_NE(nPlugin, nOther);
+    const auto plugin = static_cast<std::uint32_t>(nPlugin);
+    for (std::int32_t nEvent : {1, 3, 32, 33})
+        EXPECT_EQ(Result(platform.Handle({ovw::opAddCallback, 1, {nPlugin, nEvent}}, plugin)), 0);
+    EXPECT_EQ(Result(platform.Handle({ovw::opAddCallback, 1, {nPlugin, std::int32_t{7}}}, plugin)), ovw::errNoRecord);
+    // Another connection cannot register for this session.
+    EXPECT_EQ(Result(platform.Handle({ovw::opAddCallback, 1, {nPlugin, std::int32_t{3}}}, 0)), ovw::errNoRecord);
+    EXPECT_EQ(Result(platform.Handle({ovw::opAddAction, 1, {nPlugin, std::string("Detail")}}, plugin)), 0);
+
+    ASSERT_EQ(Result(Call(platform, ovw::opOpenMap, {std::string("M"), std::int32_t{2}})), 0);
+    const std::int32_t nSubmap = IntAt(Call(platform, ovw::opAddSubmap, {std::string("S"), std::int32_t{0}}), 2);
+    const ovw::CMessage node = Call(platform, ovw::opAddNode,
+                                    {nSubmap, std::string("p"), std::string("p"), std::int32_t{2},
+                                     std::string("lan0 up 127.0.0.11"), std::int32_t{1}, std::int32_t{0},
+                                     std::int32_t{1}});
+    const auto object = static_cast<std::uint32_t>(IntAt(node, 2));
+    const auto symbol = static_cast<std::uint32_t>(IntAt(node, 3));
+    const auto submap = static_cast<std::uint32_t>(nSubmap);
+    EXPECT_EQ(EventsOf(platform, plugin), (std::vector<CReceived>{
+                                              {3, 0, "M", {}, {}},
+                                              {32, 2, "M", {submap}, {0x40}},
+                                              {33, 2, "M", {symbol}, {0x1000}},
+                                          }));
+    // Its own change comes back with qualifier 5; one made elsewhere with 3.
+    EXPECT_EQ(Result(platform.Handle({ovw::opSetSymbolType, 1, {static_cast<std::int32_t>(symbol), std::string("T")}},
+                                     plugin)), 0);
+    EXPECT_EQ(Result(Call(platform, ovw::opSetSymbolApp, {static_cast<std::int32_t>(symbol), std::string("A")})), 0);
+    EXPECT_EQ(Result(Call(platform, ovw::opSetStatusOnSymbol, {static_cast<std::int32_t>(symbol), std::int32_t{4}})), 0);
+    EXPECT_EQ(Result(Call(platform, ovw::opSetSubmap, {nSubmap, std::int32_t{0x100}})), 0);
+    EXPECT_EQ(EventsOf(platform, plugin), (std::vector<CReceived>{
+                                              {33, 5, "M", {symbol}, {0x800}},
+                                              {33, 3, "M", {symbol}, {0x200}},
+                                              {32, 3, "M", {submap}, {0x80}},
+                                          }));
+
+    // An action reaches the session that registered it, with the selection.
+    const ovw::CMessage told =
+        Call(platform, ovw::opInvokeAction, {std::string("Detail"), std::vector<std::uint32_t>{object}, std::string()});
+    EXPECT_EQ(IntAt(told, 2), 1);
+    std::vector<ovw::COutgoing> out = platform.TakeOutbox();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].nSession, plugin);
+    EXPECT_EQ(out[0].message.nKind, ovw::evAction);
+    std::vector<std::uint32_t> selected;
+    ASSERT_TRUE(out[0].message.List(1, selected));
+    EXPECT_EQ(selected, (std::vector<std::uint32_t>{object}));
+    EXPECT_EQ(TextAt(out[0].message, 2), "M");
+    EXPECT_EQ(Result(Call(platform, ovw::opInvokeAction,
+                          {std::string("Detail"), std::vector<std::uint32_t>{}, std::string("Other")})),
+              ovw::errNoRecord);
+
+    // The session ends: told once, and no one may join afterwards.
+    EXPECT_EQ(Result(Call(platform, ovw::opEndSession)), 0);
+    EXPECT_EQ(EventsOf(platform, plugin), (std::vector<CReceived>{{1, 0, "M", {}, {}}}));
+    EXPECT_TRUE(platform.SessionEnded());
+    EXPECT_NE(Result(Call(platform, ovw::opJoin, {std::string()})), 0);
+    platform.DropSession(plugin);
+    EXPECT_EQ(Result(Call(platform, ovw::opInvokeAction,
+                          {std::string("Detail"), std::vector<std::uint32_t>{}, std::string()})),
+              ovw::errNoRecord);
+}
+
+// The test seam named by the client library's call names.
+TEST_F(Platform, AFailureInjectedByCallName)
+{
+    ovw::CPlatform platform(m_dir.string());
+    EXPECT_EQ(Result(Call(platform, ovw::opFailNext, {std::string("OVwGetMapInfo"), std::string("down")})), 0);
+    const ovw::CMessage failed = Call(platform, ovw::opGetMapInfo);
+    EXPECT_EQ(Result(failed), ovw::errInjected);
+    EXPECT_EQ(TextAt(failed, 1), "down");
+    EXPECT_EQ(Result(Call(platform, ovw::opGetMapInfo)), ovw::errNoMap);
+    EXPECT_EQ(Result(Call(platform, ovw::opFailNext, {std::string("OVwNothing"), std::string("x")})), ovw::errNoRecord);
+}
