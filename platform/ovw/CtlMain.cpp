@@ -32,6 +32,12 @@ const char kUsage[] =
     "                             prints its object and symbol ids\n"
     "  set-field OBJECT NAME bool|enum|text|list VALUE   (list: values separated by ';')\n"
     "  set-type SYMBOL TYPE | set-status SYMBOL N | set-app SYMBOL APP | clear-app SYMBOL APP\n"
+    "  add-symbol SUBMAP OBJECT LABEL   another symbol of an object; prints its id\n"
+    "  set-submap SUBMAP FLAGS    change a submap's flags\n"
+    "  action NAME [OBJECT ...]   invoke an application's action with the selected objects\n"
+    "                             (--app APP before NAME: only that application's)\n"
+    "  end-session                end the session: the applications are told, the platform stops\n"
+    "  fail CALL TEXT             the next client call CALL (e.g. OVwSetSymbolType) fails with TEXT\n"
     "  alert SEVERITY TEXT        a line in the event browser\n"
     "  dump                       the open map's symbols, one line each\n"
     "  events                     the event browser's lines\n";
@@ -120,6 +126,35 @@ bool Request(const std::vector<std::string>& a_args, ovw::CMessage& a_request)
     } else if (cmd == "alert" && n == 3 && Number(a_args[1], a)) {
         a_request.nKind = ovw::opAlertMsg;
         items = {a, a_args[2]};
+    } else if (cmd == "add-symbol" && n == 4 && Number(a_args[1], a) && Number(a_args[2], b)) {
+        a_request.nKind = ovw::opAddSymbol;
+        items = {a, b, a_args[3]};
+    } else if (cmd == "set-submap" && n == 3 && Number(a_args[1], a) && Number(a_args[2], b)) {
+        a_request.nKind = ovw::opSetSubmap;
+        items = {a, b};
+    } else if (cmd == "action" && n >= 2) {
+        std::size_t i = 1;
+        std::string strApp;
+        if (a_args[i] == "--app") {
+            if (n < 4)
+                return false;
+            strApp = a_args[i + 1];
+            i += 2;
+        }
+        const std::string strAction = a_args[i++];
+        std::vector<std::uint32_t> objects;
+        for (; i < n; ++i) {
+            if (!Number(a_args[i], a))
+                return false;
+            objects.push_back(static_cast<std::uint32_t>(a));
+        }
+        a_request.nKind = ovw::opInvokeAction;
+        items = {strAction, objects, strApp};
+    } else if (cmd == "end-session" && n == 1) {
+        a_request.nKind = ovw::opEndSession;
+    } else if (cmd == "fail" && n == 3) {
+        a_request.nKind = ovw::opFailNext;
+        items = {a_args[1], a_args[2]};
     } else if (cmd == "dump" && n == 1) {
         a_request.nKind = ovw::opDump;
     } else if (cmd == "events" && n == 1) {

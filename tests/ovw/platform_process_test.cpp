@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "WinTestSupport.h"
+#include "PlatformFixture.h"
 
 namespace {
 
@@ -16,32 +16,12 @@ using wintest::CRunningProgram;
 
 class PlatformProcess : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_strPipe = L"test-" + std::to_wstring(::GetCurrentProcessId());
-        wchar_t temp[MAX_PATH] = {};
-        ::GetTempPathW(MAX_PATH, temp);
-        m_strMapDb = std::wstring(temp) + L"lumet-ovw-" + m_strPipe;
-        m_platform = std::make_unique<CRunningProgram>(
-            L"ovw.exe", L"--headless --mapdb \"" + m_strMapDb + L"\" --pipe " + m_strPipe);
-        ASSERT_TRUE(m_platform->Started());
-    }
-    void TearDown() override { m_platform.reset(); }
+    void SetUp() override { ASSERT_TRUE(m_platform.Started()); }
+    DWORD Ctl(const std::wstring& a_strArgs, std::string* a_pOut = nullptr) { return m_platform.Ctl(a_strArgs, a_pOut); }
 
-    // Runs ovwctl with a_strArgs; its output in a_strOut, its exit code.
-    DWORD Ctl(const std::wstring& a_strArgs, std::string* a_pOut = nullptr)
-    {
-        const std::wstring strOut = m_strMapDb + L".out";
-        CRunningProgram ctl(L"ovwctl.exe", L"--pipe " + m_strPipe + L" " + a_strArgs, strOut);
-        const DWORD dwExit = ctl.Wait(20000);
-        if (a_pOut)
-            *a_pOut = wintest::ReadWholeFile(strOut).value_or("");
-        return dwExit;
-    }
-
-    std::wstring m_strPipe;
-    std::wstring m_strMapDb;
-    std::unique_ptr<CRunningProgram> m_platform;
+    ovwtest::CPlatformProcess m_platform;
+    const std::wstring& m_strPipe = m_platform.Pipe();
+    const std::wstring& m_strMapDb = m_platform.MapDb();
 };
 
 TEST_F(PlatformProcess, AMapMadeFilledAndDumped)
@@ -85,14 +65,16 @@ TEST_F(PlatformProcess, ErrorsAreToldWithTheirExitCodes)
     EXPECT_EQ(Ctl(L"add-node x"), 2u);
     EXPECT_EQ(Ctl(L"frobnicate"), 2u);
     // A second platform on the same pipe ends at once.
-    CRunningProgram second(L"ovw.exe", L"--headless --mapdb \"" + m_strMapDb + L"\" --pipe " + m_strPipe);
+    CRunningProgram second(L"ovw.exe", L"--headless --no-app --mapdb \"" + m_strMapDb + L"\" --pipe " + m_strPipe);
     EXPECT_EQ(second.Wait(20000), 1u);
+    // A map that cannot be opened at start, and a bad option.
+    CRunningProgram noMap(L"ovw.exe", L"--headless --no-app --mapdb \"" + m_strMapDb + L"\" --pipe other --map Nonesuch");
+    EXPECT_EQ(noMap.Wait(20000), 1u);
+    CRunningProgram badOption(L"ovw.exe", L"--headless --frobnicate");
+    EXPECT_EQ(badOption.Wait(20000), 2u);
     // No platform: exit code 3.
-    m_platform.reset();
+    m_platform.Kill();
     EXPECT_EQ(Ctl(L"maps"), 3u);
-    // Without --headless there is no map window yet: it says so.
-    CRunningProgram windowed(L"ovw.exe", L"--pipe x");
-    EXPECT_EQ(windowed.Wait(20000), 2u);
 }
 
 } // namespace

@@ -1,0 +1,6 @@
+#include "MapWindow.h"
+namespace ovw {
+int RunMapWindows(IMapWindowHost&, HINSTANCE, int) { return -1; }
+void NotifyMapWindows() {}
+void CloseMapWindows() {}
+}

@@ -1,0 +1,100 @@
+// Our map platform as a process for tests: ovw.exe --headless on a pipe and
+// a map database folder of the test's own, without an application, and
+// ovwctl runs against it.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "WinTestSupport.h"
+
+namespace ovwtest {
+
+class CPlatformProcess {
+public:
+    // a_strTag keeps two platforms of one test process apart.
+    explicit CPlatformProcess(const std::wstring& a_strTag = L"p")
+    {
+        m_strPipe = L"test-" + a_strTag + L"-" + std::to_wstring(::GetCurrentProcessId());
+        wchar_t temp[MAX_PATH] = {};
+        ::GetTempPathW(MAX_PATH, temp);
+        m_strMapDb = std::wstring(temp) + L"lumet-ovw-" + m_strPipe;
+        std::error_code ec;
+        std::filesystem::remove_all(m_strMapDb, ec);
+        Start();
+    }
+    ~CPlatformProcess()
+    {
+        m_process.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(m_strMapDb, ec);
+    }
+    CPlatformProcess(const CPlatformProcess&) = delete;
+    CPlatformProcess& operator=(const CPlatformProcess&) = delete;
+
+    void Start()
+    {
+        m_process = std::make_unique<wintest::CRunningProgram>(
+            L"ovw.exe", L"--headless --no-app --mapdb \"" + m_strMapDb + L"\" --pipe " + m_strPipe);
+    }
+    bool Started() const { return m_process && m_process->Started(); }
+    // Ends the platform as a crash would.
+    void Kill() { m_process.reset(); }
+    // Its exit code once it ended by itself (kTimedOut when it did not).
+    DWORD Wait(DWORD a_dwTimeOut) { return m_process->Wait(a_dwTimeOut); }
+
+    const std::wstring& Pipe() const { return m_strPipe; }
+    const std::wstring& MapDb() const { return m_strMapDb; }
+
+    // Runs ovwctl with a_strArgs; its output in a_pOut, its exit code.
+    DWORD Ctl(const std::wstring& a_strArgs, std::string* a_pOut = nullptr) const
+    {
+        const std::wstring strOut = m_strMapDb + L".out";
+        wintest::CRunningProgram ctl(L"ovwctl.exe", L"--pipe " + m_strPipe + L" " + a_strArgs, strOut);
+        const DWORD dwExit = ctl.Wait(20000);
+        const std::string out = wintest::ReadWholeFile(strOut).value_or("");
+        if (a_pOut)
+            *a_pOut = out;
+        return dwExit;
+    }
+    // ovwctl's output, which must succeed.
+    std::string CtlOut(const std::wstring& a_strArgs) const
+    {
+        std::string out;
+        EXPECT_EQ(Ctl(a_strArgs, &out), 0u) << wintest::Narrow(a_strArgs);
+        return out;
+    }
+
+private:
+    std::wstring m_strPipe;
+    std::wstring m_strMapDb;
+    std::unique_ptr<wintest::CRunningProgram> m_process;
+};
+
+inline std::wstring Wide(const std::string& a_str)
+{
+    return std::wstring(a_str.begin(), a_str.end());
+}
+
+// The numbers of ovwctl's one-line answer ("7 8\n").
+inline std::vector<std::wstring> Numbers(const std::string& a_strOut)
+{
+    std::vector<std::wstring> numbers;
+    std::size_t i = 0;
+    while (i < a_strOut.size()) {
+        const std::size_t j = a_strOut.find_first_of(" \n", i);
+        if (j != i)
+            numbers.push_back(Wide(a_strOut.substr(i, j - i)));
+        if (j == std::string::npos)
+            break;
+        i = j + 1;
+    }
+    return numbers;
+}
+
+} // namespace ovwtest
