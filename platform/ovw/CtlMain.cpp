@@ -34,6 +34,7 @@ const char kUsage[] =
     "  set-type SYMBOL TYPE | set-status SYMBOL N | set-app SYMBOL APP | clear-app SYMBOL APP\n"
     "  add-symbol SUBMAP OBJECT LABEL   another symbol of an object; prints its id\n"
     "  set-submap SUBMAP FLAGS    change a submap's flags\n"
+    "  set-source SYMBOL N        a symbol's status source (1 its object's, 3 its own, other: compound)\n"
     "  action NAME [OBJECT ...]   invoke an application's action with the selected objects\n"
     "                             (--app APP before NAME: only that application's)\n"
     "  end-session                end the session: the applications are told, the platform stops\n"
@@ -129,6 +130,9 @@ bool Request(const std::vector<std::string>& a_args, ovw::CMessage& a_request)
     } else if (cmd == "add-symbol" && n == 4 && Number(a_args[1], a) && Number(a_args[2], b)) {
         a_request.nKind = ovw::opAddSymbol;
         items = {a, b, a_args[3]};
+    } else if (cmd == "set-source" && n == 3 && Number(a_args[1], a) && Number(a_args[2], b)) {
+        a_request.nKind = ovw::opSetStatusSource;
+        items = {a, b};
     } else if (cmd == "set-submap" && n == 3 && Number(a_args[1], a) && Number(a_args[2], b)) {
         a_request.nKind = ovw::opSetSubmap;
         items = {a, b};

@@ -343,7 +343,7 @@ std::string CMapStore::Dump() const
     for (const auto& [nId, symbol] : symbols) {
         std::string apps;
         for (const std::string& app : symbol.apps)
-            apps += (apps.empty() ? "" : ",") + app;
+            apps += (apps.empty() ? "" : ",") + Quote(app);
         out += "symbol " + std::to_string(nId) + " submap " + std::to_string(symbol.nSubmap) + " object " +
                std::to_string(symbol.nObject) + " label " + Quote(symbol.strLabel) + " type " + Quote(symbol.strType) +
                " status " + std::to_string(symbol.nStatus) + " apps " + (apps.empty() ? "-" : apps) + " behavior " +

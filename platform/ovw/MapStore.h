@@ -93,7 +93,7 @@ public:
     static bool Load(const std::string& a_strPath, CMapStore& a_store, std::string& a_strError);
 
     // One line per symbol, in id order: id, submap, object, label, type,
-    // status, applications, behaviour.
+    // status, applications (quoted, joined by ',', '-' for none), behaviour.
     std::string Dump() const;
 
     // The symbols of a submap (optionally only those carrying a_strApp),

@@ -456,6 +456,18 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
         answer.items.emplace_back(static_cast<std::int32_t>(symbol.nId));
         return answer;
     }
+    case opSetStatusSource: {
+        std::int32_t nSymbol = 0, nSource = 0;
+        if (!a_request.Int(0, nSymbol) || !a_request.Int(1, nSource))
+            return Answer(a_request, errBadRequest, "a symbol and a status source are needed");
+        const auto symbol = m_open->symbols.find(static_cast<std::uint32_t>(nSymbol));
+        if (symbol == m_open->symbols.end())
+            return Answer(a_request, errNoRecord, "no symbol " + std::to_string(nSymbol));
+        symbol->second.nStatusSource = nSource;
+        if (!Save(strError))
+            return Answer(a_request, errStore, strError);
+        return Answer(a_request, errNone);
+    }
     case opSetSubmap: {
         std::int32_t nSubmap = 0, nFlags = 0;
         if (!a_request.Int(0, nSubmap) || !a_request.Int(1, nFlags))

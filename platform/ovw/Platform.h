@@ -41,6 +41,7 @@ enum Operation : std::uint16_t {
     opEndSession = 13,    // the session ends: every client is told
     opAddSymbol = 14,     // submap, object, label → symbol id (another symbol of an object)
     opFailNext = 15,      // call name (as in the client library: "OVwSetSymbolType"), text
+    opSetStatusSource = 16,  // symbol, source (1 the object's, 3 the symbol's, other: compound)
     // The client library's (the plug-in's calls).
     opGetMapInfo = 20,    // → name, access, stamp
     opListSubmaps = 21,   // → ids, flags

@@ -165,7 +165,7 @@ TEST_F(ClientLibrary, CallsRecordsAndErrors)
     EXPECT_EQ(OVwSetSymbolType(pMap, m_nPrinterSymbol, "Device:OrvanPage", 0), 0);
     EXPECT_EQ(OVwSetStatusOnObject(pMap, m_nPrinter, OVW_STATUS_CRITICAL), 0);
     const std::string dump = m_platform.CtlOut(L"dump");
-    EXPECT_NE(dump.find("label \"laser\" type \"Device:OrvanPage\" status 4 apps Mapwick-test behavior 2 "
+    EXPECT_NE(dump.find("label \"laser\" type \"Device:OrvanPage\" status 4 apps \"Mapwick-test\" behavior 2 "
                         "\"Mapwick-test\" \"Detail\""),
               std::string::npos)
         << dump;

@@ -64,7 +64,7 @@ TEST(MapStore, WrittenAndReadBackAsTheSameMap)
 
     EXPECT_EQ(map.Dump(),
               "symbol 100 submap 1 object 10 label \"laser\\tprinter\" type \"Printer:ORVAN Laser\" status 4 apps "
-              "IP Map,Mapwick behavior 2 \"Mapwick\" \"Detail\"\n"
+              "\"IP Map\",\"Mapwick\" behavior 2 \"Mapwick\" \"Detail\"\n"
               "symbol 101 submap 2 object 11 label \"host\" type \"Computer:Generic\" status 0 apps - behavior 0\n");
     EXPECT_EQ(map.SymbolsOfSubmap(1), (std::vector<std::uint32_t>{100}));
     EXPECT_EQ(map.SymbolsOfSubmap(2, "Mapwick"), (std::vector<std::uint32_t>{}));

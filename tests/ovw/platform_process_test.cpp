@@ -43,7 +43,7 @@ TEST_F(PlatformProcess, AMapMadeFilledAndDumped)
     EXPECT_EQ(Ctl(L"set-status " + symbol + L" 3"), 0u);
     ASSERT_EQ(Ctl(L"dump", &out), 0u);
     EXPECT_EQ(out, "symbol " + strSymbol + " submap " + strSubmap + " object " + strObject +
-                       " label \"laser\" type \"Printer:ORVAN Laser\" status 3 apps Mapwick behavior 0\n");
+                       " label \"laser\" type \"Printer:ORVAN Laser\" status 3 apps \"Mapwick\" behavior 0\n");
     // The map's file holds it too.
     const auto file = wintest::ReadWholeFile(m_strMapDb + L"\\Default\\map.store");
     ASSERT_TRUE(file.has_value());

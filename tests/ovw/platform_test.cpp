@@ -83,7 +83,7 @@ TEST_F(Platform, AMapMadeChangedAndFoundAgainOnDisk)
     EXPECT_EQ(Result(Call(platform, ovw::opSetStatusOnSymbol, {nSymbol, std::int32_t{4}})), 0);
     const std::string dump = "symbol " + std::to_string(nSymbol) + " submap " + std::to_string(nSubmap) + " object " +
                              std::to_string(nObject) +
-                             " label \"laser\" type \"Printer:ORVAN Laser\" status 4 apps Mapwick behavior 2 "
+                             " label \"laser\" type \"Printer:ORVAN Laser\" status 4 apps \"Mapwick\" behavior 2 "
                              "\"Mapwick\" \"Detail\"\n";
     EXPECT_EQ(TextAt(Call(platform, ovw::opDump), 2), dump);
 

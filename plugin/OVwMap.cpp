@@ -1,0 +1,565 @@
+#include "OVwMap.h"
+
+#include "AddressNet.h"
+#include "PrinterIdent.h"
+#include "RegisteredTables.h"
+#include "SymbolRules.h"
+#include "Trace.h"
+
+namespace {
+
+std::string g_strAppName;
+
+// The object's value of a field; null when the field is unknown or the
+// object has none. The caller frees it.
+OVwFieldValue* FieldValue(std::uint32_t a_nObject, const char* a_pszField)
+{
+    const OVwFieldId nField = OVwDbFieldNameToFieldId(a_pszField);
+    return nField == 0 ? nullptr : OVwDbGetFieldValue(a_nObject, nField);
+}
+
+} // namespace
+
+void TraceOVwError(const char* a_pszName)
+{
+    if (!MainTraceLog().IsOn())
+        return;
+    const char* pszText = OVwErrorMsg(OVwError());
+    Trace("%s\r\n%s\n", a_pszName, pszText ? pszText : "");
+}
+
+const std::string& MapwickAppName()
+{
+    return g_strAppName;
+}
+
+void SetMapwickAppName(std::string a_strName)
+{
+    g_strAppName = std::move(a_strName);
+}
+
+// --- COVwMap -------------------------------------------------------------
+
+void COVwMap::Release()
+{
+    if (m_pMap && m_bOwned)
+        OVwFreeMapInfo(m_pMap);
+    m_pMap = nullptr;
+    m_bOwned = false;
+}
+
+bool COVwMap::OVwCopyMapInfo(OVwMapInfo* a_pMap)
+{
+    Release();
+    m_pMap = a_pMap ? a_pMap : OVwGetMapInfo();
+    if (!m_pMap) {
+        TraceOVwError("OVwCopyMapInfo()");
+        return false;
+    }
+    m_bOwned = true;
+    return true;
+}
+
+std::string COVwMap::GetName() const
+{
+    return m_pMap && m_pMap->map_name ? m_pMap->map_name : "";
+}
+
+std::uint32_t COVwMap::GetStamp() const
+{
+    return m_pMap ? m_pMap->map_stamp : 0;
+}
+
+bool COVwMap::IsWritable() const
+{
+    return m_pMap && m_pMap->permissions == OVW_MAP_READ_WRITE;
+}
+
+bool COVwMap::IsSameMap(const COVwMap& a_other) const
+{
+    return GetStamp() == a_other.GetStamp() && GetName() == a_other.GetName();
+}
+
+bool COVwMap::ListSubmaps(COVwSubmapList& a_submaps) const
+{
+    OVwSubmapList* pList = m_pMap ? OVwListSubmaps(m_pMap, 0, 0, 0) : nullptr;
+    if (!pList) {
+        TraceOVwError("OVwListSubmaps()");
+        return false;
+    }
+    a_submaps.Set(pList);
+    return true;
+}
+
+bool COVwMap::ListSymbols(COVwSymbolList& a_symbols, const COVwSubmapList& a_submaps, const char* a_pszApp) const
+{
+    for (std::size_t i = 0; i < a_submaps.GetCount(); ++i) {
+        COVwSymbolList symbols;
+        if (a_submaps[i].ListSymbols(symbols, *this, a_pszApp))
+            a_symbols.Append(symbols);
+    }
+    return true;
+}
+
+bool COVwMap::ListAllSymbols(COVwSymbolList& a_symbols) const
+{
+    COVwSubmapList submaps;
+    return ListSubmaps(submaps) && ListSymbols(a_symbols, submaps, nullptr);
+}
+
+bool COVwMap::ListAppSymbols(COVwSymbolList& a_symbols, const char* a_pszApp) const
+{
+    COVwSubmapList submaps;
+    return ListSubmaps(submaps) && ListSymbols(a_symbols, submaps, a_pszApp);
+}
+
+// --- COVwSubmap ----------------------------------------------------------
+
+COVwSubmap& COVwSubmap::operator=(const COVwSubmap& a_other)
+{
+    if (this != &a_other) {
+        Release();
+        m_pSubmap = a_other.m_pSubmap;
+    }
+    return *this;
+}
+
+void COVwSubmap::Release()
+{
+    if (m_pSubmap && m_bOwned)
+        OVwFreeSubmapInfo(m_pSubmap);
+    m_pSubmap = nullptr;
+    m_bOwned = false;
+}
+
+bool COVwSubmap::IsExcludedFromSearch() const
+{
+    return m_pSubmap && (m_pSubmap->flags & OVW_SUBMAP_NO_AUTO_SEARCH) != 0;
+}
+
+bool COVwSubmap::ListSymbols(COVwSymbolList& a_symbols, const COVwMap& a_map, const char* a_pszApp) const
+{
+    OVwSymbolList* pList =
+        m_pSubmap && a_map.GetRecord() ? OVwListSymbols(a_map.GetRecord(), m_pSubmap->submap_id, 7, a_pszApp) : nullptr;
+    if (!pList) {
+        TraceOVwError("OVwListSymbols()");
+        return false;
+    }
+    a_symbols.Set(pList);
+    return true;
+}
+
+// --- COVwSymbol ----------------------------------------------------------
+
+COVwSymbol& COVwSymbol::operator=(const COVwSymbol& a_other)
+{
+    if (this != &a_other) {
+        Release();
+        m_pSymbol = a_other.m_pSymbol;
+    }
+    return *this;
+}
+
+void COVwSymbol::Release()
+{
+    if (m_pSymbol && m_bOwned)
+        OVwFreeSymbolInfo(m_pSymbol);
+    m_pSymbol = nullptr;
+    m_bOwned = false;
+}
+
+bool COVwSymbol::ReadBoolean(const char* a_pszField) const
+{
+    if (!m_pSymbol)
+        return false;
+    OVwFieldValue* pValue = FieldValue(m_pSymbol->object_id, a_pszField);
+    if (!pValue)
+        return false;
+    const bool bValue = !pValue->is_list && pValue->type == OVW_FIELD_BOOLEAN && pValue->int_value != 0;
+    OVwDbFreeFieldValue(pValue);
+    return bValue;
+}
+
+bool COVwSymbol::ReadIpStatus(std::int32_t& a_nStatus) const
+{
+    if (!m_pSymbol)
+        return false;
+    OVwFieldValue* pValue = FieldValue(m_pSymbol->object_id, "IP Status");
+    if (!pValue) {
+        TraceOVwError("OVwDbGetFieldValue()");
+        return false;
+    }
+    const bool bRead = !pValue->is_list && pValue->type == OVW_FIELD_ENUM;
+    if (bRead)
+        a_nStatus = pValue->int_value;
+    OVwDbFreeFieldValue(pValue);
+    return bRead;
+}
+
+bool COVwSymbol::ReadTexts(const char* a_pszField, std::vector<std::string>& a_texts) const
+{
+    a_texts.clear();
+    if (!m_pSymbol)
+        return false;
+    OVwFieldValue* pValue = FieldValue(m_pSymbol->object_id, a_pszField);
+    if (!pValue) {
+        TraceOVwError("OVwDbGetFieldValue()");
+        return false;
+    }
+    bool bRead = pValue->type == OVW_FIELD_TEXT;
+    if (bRead && pValue->is_list) {
+        for (int i = 0; i < pValue->text_count; ++i)
+            a_texts.emplace_back(pValue->texts[i] ? pValue->texts[i] : "");
+    } else if (bRead) {
+        a_texts.emplace_back(pValue->text_value ? pValue->text_value : "");
+    }
+    OVwDbFreeFieldValue(pValue);
+    return bRead;
+}
+
+std::int32_t COVwSymbol::GetAddressKind() const
+{
+    return IsIP() ? 1 : IsIPX() ? 2 : 3;
+}
+
+std::string COVwSymbol::GetAddress() const
+{
+    const std::int32_t nKind = GetAddressKind();
+    if (nKind == 3)
+        return {};
+    return GetAddressOf(nKind == 1 ? symbols::kindIp : symbols::kindIpx);
+}
+
+std::string COVwSymbol::GetAddressOf(symbols::AddressKind a_kind) const
+{
+    std::vector<std::string> interfaces;
+    if (!ReadTexts("TopM Interface List", interfaces))
+        return {};
+    return symbols::AddressFromInterfaceList(interfaces, a_kind);
+}
+
+std::string COVwSymbol::GetHostName() const
+{
+    std::vector<std::string> texts;
+    return ReadTexts("IP Hostname", texts) && !texts.empty() ? texts.front() : std::string();
+}
+
+std::string COVwSymbol::GetLabel() const
+{
+    return m_pSymbol && m_pSymbol->label ? m_pSymbol->label : "";
+}
+
+void COVwSymbol::GetApps(std::vector<std::string>& a_apps) const
+{
+    a_apps.clear();
+    if (!m_pSymbol)
+        return;
+    for (int i = 0; i < m_pSymbol->apps.count; ++i)
+        a_apps.emplace_back(m_pSymbol->apps.names[i] ? m_pSymbol->apps.names[i] : "");
+}
+
+bool COVwSymbol::HasApp(const std::string& a_strApp) const
+{
+    std::vector<std::string> apps;
+    GetApps(apps);
+    for (const std::string& app : apps)
+        if (app == a_strApp)
+            return true;
+    return false;
+}
+
+std::int32_t COVwSymbol::GetStatusDefault() const
+{
+    std::int32_t nIpStatus = 0;
+    if (!ReadIpStatus(nIpStatus)) {
+        Trace("COVwSymbol::GetStatusDefault(), cannot get status, object id: %d, name: %s\n",
+              static_cast<int>(GetObjectId()), GetLabel().c_str());
+        return OVW_STATUS_UNKNOWN;
+    }
+    return symbols::StatusFromIpStatus(nIpStatus);
+}
+
+bool COVwSymbol::SetApp(const COVwMap& a_map) const
+{
+    if (!CanChange(a_map))
+        return false;
+    if (OVwSetSymbolApp(a_map.GetRecord(), m_pSymbol->symbol_id) != 0) {
+        TraceOVwError("OVwSetSymbolApp()");
+        return false;
+    }
+    return true;
+}
+
+bool COVwSymbol::ClearApp(const COVwMap& a_map) const
+{
+    if (!CanChange(a_map))
+        return false;
+    if (OVwClearSymbolApp(a_map.GetRecord(), m_pSymbol->symbol_id) != 0) {
+        TraceOVwError("OVwClearSymbolApp()");
+        return false;
+    }
+    return true;
+}
+
+bool COVwSymbol::SetBehavior(const COVwMap& a_map, std::int32_t a_nBehavior, const char* a_pszApp,
+                             const char* a_pszAction) const
+{
+    if (!CanChange(a_map))
+        return false;
+    OVwObjectId nObject = m_pSymbol->object_id;
+    OVwObjectIdList targets{1, &nObject};
+    if (OVwSetSymbolBehavior(a_map.GetRecord(), m_pSymbol->symbol_id, a_nBehavior, a_pszApp, a_pszAction, &targets) !=
+        0) {
+        TraceOVwError("OVwSetSymbolBehavior()");
+        return false;
+    }
+    return true;
+}
+
+bool COVwSymbol::SetExecutable(const COVwMap& a_map) const
+{
+    return SetBehavior(a_map, OVW_BEHAVIOR_EXECUTABLE, MapwickAppName().c_str(), "Detail");
+}
+
+bool COVwSymbol::SetExpldable(const COVwMap& a_map) const
+{
+    return SetBehavior(a_map, OVW_BEHAVIOR_EXPLODABLE, MapwickAppName().c_str(), nullptr);
+}
+
+bool COVwSymbol::SetType(const COVwMap& a_map, const char* a_pszType) const
+{
+    if (!CanChange(a_map))
+        return false;
+    if (OVwSetSymbolType(a_map.GetRecord(), m_pSymbol->symbol_id, a_pszType, 0) != 0) {
+        TraceOVwError("OVwSetSymbolType()");
+        return false;
+    }
+    return true;
+}
+
+bool COVwSymbol::SetStatus(const COVwMap& a_map, std::int32_t a_nStatus) const
+{
+    if (!CanChange(a_map))
+        return false;
+    if (m_pSymbol->status_source == OVW_STATUS_OBJECT) {
+        if (OVwSetStatusOnObject(a_map.GetRecord(), m_pSymbol->object_id, a_nStatus) != 0) {
+            TraceOVwError("OVwSetStatusOnObject()");
+            return false;
+        }
+        return true;
+    }
+    if (m_pSymbol->status_source == OVW_STATUS_SYMBOL) {
+        if (OVwSetStatusOnSymbol(a_map.GetRecord(), m_pSymbol->symbol_id, a_nStatus) != 0) {
+            TraceOVwError("OVwSetStatusOnSymbol()");
+            return false;
+        }
+        return true;
+    }
+    // A compound status is the platform's to work out.
+    return false;
+}
+
+bool COVwSymbol::ResetStatus(const COVwMap& a_map) const
+{
+    std::int32_t nIpStatus = 0;
+    if (!ReadIpStatus(nIpStatus))
+        return false;
+    SetStatus(a_map, nIpStatus);
+    return true;
+}
+
+// --- Lists ---------------------------------------------------------------
+
+COVwSubmapList::COVwSubmapList(const OVwSubmapChangeList* a_pChanges, unsigned int a_nMask)
+{
+    for (int i = 0; a_pChanges && i < a_pChanges->count; ++i)
+        if (a_pChanges->entries[i].mask & a_nMask)
+            m_elements.emplace_back(&a_pChanges->entries[i].submap, false);
+}
+
+void COVwSubmapList::Set(OVwSubmapList* a_pList)
+{
+    RemoveAll();
+    if (!a_pList)
+        return;
+    m_platformLists.push_back(a_pList);
+    for (int i = 0; i < a_pList->count; ++i)
+        m_elements.emplace_back(&a_pList->submaps[i], false);
+}
+
+void COVwSubmapList::RemoveAll()
+{
+    m_elements.clear();
+    for (OVwSubmapList* pList : m_platformLists)
+        OVwFreeSubmapList(pList);
+    m_platformLists.clear();
+}
+
+COVwSymbolList::COVwSymbolList(const OVwSymbolChangeList* a_pChanges, unsigned int a_nMask)
+{
+    for (int i = 0; a_pChanges && i < a_pChanges->count; ++i)
+        if (a_pChanges->entries[i].mask & a_nMask)
+            m_elements.emplace_back(&a_pChanges->entries[i].symbol, false);
+}
+
+void COVwSymbolList::Set(OVwSymbolList* a_pList)
+{
+    RemoveAll();
+    if (!a_pList)
+        return;
+    m_platformLists.push_back(a_pList);
+    for (int i = 0; i < a_pList->count; ++i)
+        m_elements.emplace_back(&a_pList->symbols[i], false);
+}
+
+void COVwSymbolList::RemoveAll()
+{
+    m_elements.clear();
+    for (OVwSymbolList* pList : m_platformLists)
+        OVwFreeSymbolList(pList);
+    m_platformLists.clear();
+}
+
+bool COVwSymbolList::SetByObject(const COVwMap& a_map, std::uint32_t a_nObject)
+{
+    RemoveAll();
+    OVwSymbolList* pList = a_map.GetRecord() ? OVwGetSymbolsByObject(a_map.GetRecord(), a_nObject) : nullptr;
+    if (pList && pList->count == 0) {
+        OVwFreeSymbolList(pList);
+        pList = nullptr;
+    }
+    if (!pList)
+        return false;
+    Set(pList);
+    return true;
+}
+
+bool COVwSymbolList::SetBySelection(const COVwMap& a_map, const std::vector<std::uint32_t>& a_objects)
+{
+    RemoveAll();
+    for (std::uint32_t nObject : a_objects) {
+        COVwSymbolList symbols;
+        if (symbols.SetByObject(a_map, nObject))
+            Append(symbols);
+    }
+    return true;
+}
+
+void COVwSymbolList::Append(COVwSymbolList& a_other)
+{
+    if (&a_other == this)
+        return;
+    m_elements.insert(m_elements.end(), a_other.m_elements.begin(), a_other.m_elements.end());
+    m_platformLists.insert(m_platformLists.end(), a_other.m_platformLists.begin(), a_other.m_platformLists.end());
+    a_other.m_platformLists.clear();
+}
+
+bool COVwSymbolList::HasSearchableNode() const
+{
+    for (const COVwSymbol& symbol : m_elements)
+        if (symbol.IsNode() && !symbol.GetAddress().empty() && symbol.IsStatusNormal())
+            return true;
+    return false;
+}
+
+// --- Free operations -----------------------------------------------------
+
+bool IsCurrentMap(OVwMapInfo* a_pMap)
+{
+    if (!a_pMap)
+        return false;
+    const COVwMap received(a_pMap);
+    COVwMap open;
+    return open.OVwCopyMapInfo() && received.IsSameMap(open);
+}
+
+bool IsOwnSymbol(const COVwSymbol& a_symbol)
+{
+    return a_symbol.HasApp(MapwickAppName());
+}
+
+namespace {
+
+std::uint32_t FindOwnObject(const std::string& a_strAddress, bool a_bIpx)
+{
+    COVwMap map;
+    if (!map.OVwCopyMapInfo())
+        return 0;
+    COVwSymbolList symbols;
+    map.ListAppSymbols(symbols, MapwickAppName().c_str());
+    for (std::size_t i = 0; i < symbols.GetCount(); ++i) {
+        const COVwSymbol& symbol = symbols[i];
+        if ((a_bIpx ? symbol.IsIPX() : symbol.IsIP()) &&
+            symbol.GetAddressOf(a_bIpx ? symbols::kindIpx : symbols::kindIp) == a_strAddress)
+            return symbol.GetObjectId();
+    }
+    return 0;
+}
+
+} // namespace
+
+std::uint32_t FindOwnObjectByIp(const std::string& a_strAddress)
+{
+    const CAddressIp address(a_strAddress);
+    return address.IsValid() ? FindOwnObject(address.Format(), false) : 0;
+}
+
+std::uint32_t FindOwnObjectByIpx(const std::string& a_strAddress)
+{
+    const CAddressIpx address(a_strAddress);
+    return address.IsValid() ? FindOwnObject(address.Format(), true) : 0;
+}
+
+bool MarkPrinterSymbol(const COVwMap& a_map, const COVwSymbol& a_symbol, std::mutex& a_lockDatabase,
+                       const CSymbolSearch& a_symbols)
+{
+    if (!a_map.GetRecord() || !a_symbol.GetRecord())
+        return false;
+    std::int32_t nMarkTech = 1;
+    {
+        std::lock_guard<std::mutex> hold(a_lockDatabase);
+        std::vector<std::int32_t> devices;
+        a_symbols.GetDevices(a_symbol.GetObjectId(), devices);
+        if (devices.empty())
+            Trace("*** cannot find hrDeviceIndex in database, use default index=1, marktech=%d\n", 1);
+        else
+            nMarkTech = a_symbols.GetMarkerTech(a_symbol.GetObjectId(), devices.front());
+    }
+    return ApplyPrinterSymbol(a_map, a_symbol, nMarkTech);
+}
+
+bool ApplyPrinterSymbol(const COVwMap& a_map, const COVwSymbol& a_symbol, std::int32_t a_nMarkTech)
+{
+    const char* pszFailed = nullptr;
+    if (!a_symbol.SetApp(a_map))
+        pszFailed = "COVwSymbol::SetApp()";
+    else if (!a_symbol.SetExecutable(a_map))
+        pszFailed = "COVwSymbol::SetExecutable()";
+    else if (!a_symbol.SetType(a_map, SymbolType(a_nMarkTech)))
+        pszFailed = "COVwSymbol::SetType()";
+    if (!pszFailed)
+        return true;
+    TraceOVwError(pszFailed);
+    if (a_symbol.ClearApp(a_map)) {
+        a_symbol.SetExpldable(a_map);
+        a_symbol.SetType(a_map, kSymbolTypeGeneric);
+    }
+    return false;
+}
+
+bool ResetPrinterSymbol(const COVwMap& a_map, const COVwSymbol& a_symbol)
+{
+    const char* pszFailed = nullptr;
+    if (!a_symbol.ClearApp(a_map))
+        pszFailed = "COVwSymbol::ClearApp()";
+    else if (!a_symbol.SetExpldable(a_map))
+        pszFailed = "COVwSymbol::SetExpldable()";
+    else if (!a_symbol.SetType(a_map, kSymbolTypeGeneric))
+        pszFailed = "COVwSymbol::SetType()";
+    if (pszFailed) {
+        TraceOVwError(pszFailed);
+        return false;
+    }
+    a_symbol.ResetStatus(a_map);
+    return true;
+}
