@@ -9,7 +9,7 @@
 #   command_line_fuzz     Vigilo's command line: tokens, options, address
 #   map_info_fuzz         the registered-printer tables as the map info file holds them
 #   map_store_fuzz        the map platform's store file
-#   platform_wire_fuzz    the frames the map platform reads from its pipe
+#   platform_wire_fuzz    the frames the map platform reads from its pipe, answered as calls
 #   mib_request_fuzz      CMibRequest's get, walk and set over both transports,
 #                         the network replaced by answers from the input
 # Prints the executions per target and exits non-zero when a fuzzer found a
@@ -53,7 +53,7 @@ build text_forms_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$snmp/AddressNet.cpp"
 build command_line_fuzz "$vigilo/CommandLine.cpp" "$snmp/AddressNet.cpp" "$snmp/ObjectId.cpp" "$ber/TextForms.cpp"
 build map_info_fuzz "$plugin/Archive.cpp" "$plugin/RegisteredTables.cpp"
 build map_store_fuzz "$ovw/MapStore.cpp"
-build platform_wire_fuzz "$ovw/Wire.cpp"
+build platform_wire_fuzz "$ovw/Wire.cpp" "$ovw/Platform.cpp" "$ovw/MapStore.cpp"
 # The socket is the fake agent of FuzzUdpSocket.cpp, in place of UdpSocketPosix.cpp.
 build mib_request_fuzz "$fuzz/FuzzUdpSocket.cpp" "$ber/Ber.cpp" "$ber/TextForms.cpp" "$ovsnmp/Pdu.cpp" \
   "$ovsnmp/SnmpMessage.cpp" "$ovsnmp/Session.cpp" "$ovsnmp/UdpSocketCommon.cpp" "$ovsnmp/OVsnmp.cpp" \
@@ -167,6 +167,10 @@ seeds = {
                  + b"s" + (4).to_bytes(4, "little") + b"Map1" + b"l" + (2).to_bytes(4, "little")
                  + (1).to_bytes(4, "little") + (0xFFFFFFFF).to_bytes(4, "little"),
         "empty": bytes([6, 0, 0, 0, 0, 0, 0, 0, 0, 0]),
+        "set-type": (22).to_bytes(4, "little") + (29).to_bytes(2, "little") + (9).to_bytes(4, "little")
+                    + b"i" + (3).to_bytes(4, "little") + b"s" + (6).to_bytes(4, "little") + b"Device",
+        "list-symbols": (16).to_bytes(4, "little") + (22).to_bytes(2, "little") + (4).to_bytes(4, "little")
+                        + b"i" + (1).to_bytes(4, "little") + b"s" + (0).to_bytes(4, "little"),
     },
     "map_store": {
         "map": b"# a map\nmap \"Default Map\" stamp 12345 access 2\nsubmap 1 flags 0x100 \"Root\"\nobject 10\n"
