@@ -376,3 +376,56 @@ TEST_F(ClientLibrary, AClientThatStopsReadingOrVanishesNeverHoldsUpThePlatform)
 }
 
 } // namespace
+
+namespace {
+
+// The platform starts its registered application with the session's names;
+// the application's action works, and the session's end reaches it.
+TEST(RegisteredApplication, StartedByThePlatformAndToldWhenTheSessionEnds)
+{
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring strPipe = L"test-app-" + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring strMapDb = std::wstring(temp) + L"lumet-ovw-" + strPipe;
+    const std::wstring strEnded = strMapDb + L".ended";
+    ::DeleteFileW(strEnded.c_str());
+    ::SetEnvironmentVariableW(L"LUMET_TEST_CLIENT_ENDED", strEnded.c_str());
+    wintest::CRunningProgram platform(L"ovw.exe", L"--headless --mapdb \"" + strMapDb + L"\" --pipe " + strPipe +
+                                                      L" --app \"" + wintest::BinFolder() + L"ovw_test_client.exe\"" +
+                                                      L" --app-name \"Test App\"");
+    ASSERT_TRUE(platform.Started());
+    std::string out;
+    auto ctl = [&](const std::wstring& a_strArgs) {
+        wintest::CRunningProgram ctl(L"ovwctl.exe", L"--pipe " + strPipe + L" " + a_strArgs, strMapDb + L".out");
+        const DWORD dwExit = ctl.Wait(20000);
+        out = wintest::ReadWholeFile(strMapDb + L".out").value_or("");
+        return dwExit;
+    };
+    // The application registers its action soon after it starts.
+    bool bPinged = false;
+    for (int i = 0; i < 100 && !bPinged; ++i) {
+        bPinged = ctl(L"action Ping 7 8") == 0;
+        if (!bPinged)
+            ::Sleep(100);
+    }
+    ASSERT_TRUE(bPinged);
+    bool bAnswered = false;
+    for (int i = 0; i < 50 && !bAnswered; ++i) {
+        ASSERT_EQ(ctl(L"events"), 0u);
+        bAnswered = out.find("severity 2 pong from Test App with 2 selected") != std::string::npos;
+        if (!bAnswered)
+            ::Sleep(100);
+    }
+    EXPECT_TRUE(bAnswered) << out;
+    ASSERT_EQ(ctl(L"end-session"), 0u);
+    EXPECT_EQ(platform.Wait(20000), 0u);
+    // The application left the session; it ends right after.
+    for (int i = 0; i < 100 && !wintest::FileExists(strEnded); ++i)
+        ::Sleep(50);
+    EXPECT_TRUE(wintest::FileExists(strEnded));
+    ::DeleteFileW(strEnded.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(strMapDb, ec);
+}
+
+} // namespace
