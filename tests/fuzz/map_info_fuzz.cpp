@@ -1,14 +1,13 @@
-// libFuzzer target for the map info file's tables, which Mapwick reads from
-// disk where anybody may have changed them. Beyond not crashing: a failed
-// read leaves its table empty, and tables read successfully are stored and
-// read again to the same bytes.
+// libFuzzer target for the map info file, which Mapwick reads from disk
+// where anybody may have changed it. Beyond not crashing: a file refused
+// leaves the database empty, and a database read is written to bytes that
+// read back to the same database and the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
-#include "Archive.h"
-#include "RegisteredTables.h"
+#include "MapInfoDoc.h"
 
 namespace {
 
@@ -18,37 +17,25 @@ void Check(bool a_b)
         std::abort();
 }
 
-std::vector<std::uint8_t> Stored(CSubmapSearch& a_submaps, CSymbolSearch& a_symbols)
-{
-    CArchive out = CArchive::ForStoring();
-    a_submaps.Serialize(out);
-    a_symbols.Serialize(out);
-    return out.Bytes();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* a_pb, std::size_t a_n)
 {
-    CArchive in = CArchive::ForLoading(std::vector<std::uint8_t>(a_pb, a_pb + a_n));
+    const std::vector<std::uint8_t> bytes(a_pb, a_pb + a_n);
+    // The stamp the file claims, so that well-formed files are taken.
     std::uint32_t nStamp = 0;
-    if (!in.ReadUInt32(nStamp))
-        return 0;
-    CSubmapSearch submaps;
-    CSymbolSearch symbols;
-    if (!submaps.Serialize(in)) {
-        Check(submaps.GetState(0) == CSubmapSearch::kNeverSearched);
-        return 0;
-    }
-    if (!symbols.Serialize(in)) {
-        Check(symbols.Devices().empty());
+    if (a_n >= 8)
+        nStamp = static_cast<std::uint32_t>(a_pb[4]) | static_cast<std::uint32_t>(a_pb[5]) << 8 |
+                 static_cast<std::uint32_t>(a_pb[6]) << 16 | static_cast<std::uint32_t>(a_pb[7]) << 24;
+    CMapInfoDoc doc;
+    doc.m_submaps.SetState(5, 2);
+    if (!doc.ReadFile(bytes, nStamp)) {
+        Check(doc.m_nStamp == 0 && doc.m_symbols.Devices().empty() && doc.m_submaps.GetState(5) == 1);
         return 0;
     }
-    const std::vector<std::uint8_t> once = Stored(submaps, symbols);
-    CArchive again = CArchive::ForLoading(once);
-    CSubmapSearch submaps2;
-    CSymbolSearch symbols2;
-    Check(submaps2.Serialize(again) && symbols2.Serialize(again) && again.AtEnd());
-    Check(Stored(submaps2, symbols2) == once);
+    const std::vector<std::uint8_t> once = doc.FileBytes();
+    CMapInfoDoc again;
+    Check(again.ReadFile(once, nStamp));
+    Check(again.FileBytes() == once);
     return 0;
 }

@@ -51,7 +51,7 @@ build ber_reader_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$snmp/BerReader.cpp" 
 build text_forms_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$snmp/AddressNet.cpp" "$snmp/ObjectId.cpp" \
   "$kestrel/IpxRoutes.cpp" "$ovsnmp/UdpSocketCommon.cpp"
 build command_line_fuzz "$vigilo/CommandLine.cpp" "$snmp/AddressNet.cpp" "$snmp/ObjectId.cpp" "$ber/TextForms.cpp"
-build map_info_fuzz "$plugin/Archive.cpp" "$plugin/RegisteredTables.cpp"
+build map_info_fuzz "$plugin/Archive.cpp" "$plugin/RegisteredTables.cpp" "$plugin/MapInfoDoc.cpp"
 build map_store_fuzz "$ovw/MapStore.cpp"
 build platform_wire_fuzz "$ovw/Wire.cpp" "$ovw/Platform.cpp" "$ovw/MapStore.cpp"
 # The socket is the fake agent of FuzzUdpSocket.cpp, in place of UdpSocketPosix.cpp.
@@ -154,12 +154,14 @@ seeds = {
     # Map info file fields 2 to 5: stamp, then the submap, device and
     # marking-technology tables as counted pairs (a long count among them).
     "map_info": {
-        "tables": (7).to_bytes(4, "little") + b"\x01\x00" + (3).to_bytes(4, "little") + (0).to_bytes(4, "little")
-                  + b"\x01\x00" + (0x12345678).to_bytes(4, "little") + (0x80000002).to_bytes(4, "little")
-                  + b"\x01\x00" + (0x25678).to_bytes(4, "little") + (4).to_bytes(4, "little"),
-        "long-count": (1).to_bytes(4, "little") + b"\xff\xff" + (2).to_bytes(4, "little") + bytes(16)
-                      + b"\x00\x00\x00\x00",
-        "empty": bytes(4) + bytes(6),
+        "file": (1).to_bytes(4, "little") + (7).to_bytes(4, "little") + b"\x01\x00" + (3).to_bytes(4, "little")
+                + (0).to_bytes(4, "little") + b"\x01\x00" + (0x12345678).to_bytes(4, "little")
+                + (0x80000002).to_bytes(4, "little") + b"\x01\x00" + (0x25678).to_bytes(4, "little")
+                + (4).to_bytes(4, "little"),
+        "long-count": (1).to_bytes(4, "little") + (1).to_bytes(4, "little") + b"\xff\xff" + (2).to_bytes(4, "little")
+                      + bytes(16) + b"\x00\x00\x00\x00",
+        "empty": (1).to_bytes(4, "little") + bytes(4) + bytes(6),
+        "version-2": (2).to_bytes(4, "little") + bytes(4) + bytes(6),
     },
     "platform_wire": {
         "call": bytes([11, 0, 0, 0, 3, 0, 1, 0, 0, 0]) + b"i" + (5).to_bytes(4, "little"),
