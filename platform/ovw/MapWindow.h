@@ -14,16 +14,12 @@
 #include <vector>
 
 #include "MapStore.h"
+#include "MapView.h"
 #include "Platform.h"
 
 namespace ovw {
 
-// One action an application registered: shown under the application's name.
-struct CActionEntry {
-    std::string strApp;
-    std::string strAction;
-    bool operator==(const CActionEntry&) const = default;
-};
+// CActionEntry, one application's action, is in MapView.h.
 
 class IMapWindowHost {
 public:
@@ -43,13 +39,18 @@ public:
 // Creates the map window and the event browser (shown) on the calling
 // thread and runs its message loop until the map window is closed; returns
 // the loop's exit code. False-like -1 when the windows cannot be made.
+// One set of windows per process: -1 while another set runs. The host is
+// called on this thread only.
 int RunMapWindows(IMapWindowHost& a_host, HINSTANCE a_hInstance, int a_nShow);
 
 // From any thread: the map, the events or the actions changed; the windows
-// take a new copy and redraw. Does nothing when no windows run.
+// take a new copy and redraw. Does nothing when no windows run. Notices
+// that arrive before the windows took their copy are folded into one.
 void NotifyMapWindows();
 
-// From any thread: close the windows (the session ended elsewhere).
+// From any thread: close the windows (the session ended elsewhere). The
+// host's WindowClosed is not called, since the host asked for it;
+// RunMapWindows returns 0. Does nothing when no windows run.
 void CloseMapWindows();
 
 } // namespace ovw

@@ -424,7 +424,8 @@ int wmain(int a_argc, wchar_t** a_argv)
             Print(stderr, "ovw: the map window cannot be made (is there a display?); use --headless\n");
             return 1;
         }
-        // The window closed: the session ends (if it has not already).
+        // The windows closed (a person closed the map window, or the session
+        // ended): the session ends, if it has not already.
         pServer->WindowClosed();
     }
     // The clients are told; give them a moment to take it and leave.

@@ -333,7 +333,9 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
         return answer;
     }
     case opEndSession: {
-        Broadcast(eventSessionEnd, 0, {}, {});
+        // The session ends once, however many ask.
+        if (!m_bEnded)
+            Broadcast(eventSessionEnd, 0, {}, {});
         m_bEnded = true;
         return Answer(a_request, errNone);
     }

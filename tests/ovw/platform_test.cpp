@@ -286,6 +286,8 @@ TEST_F(Platform, SessionsGetTheirEventsAndActions)
     EXPECT_EQ(Result(Call(platform, ovw::opEndSession)), 0);
     EXPECT_EQ(EventsOf(platform, plugin), (std::vector<CReceived>{{1, 0, "M", {}, {}}}));
     EXPECT_TRUE(platform.SessionEnded());
+    EXPECT_EQ(Result(Call(platform, ovw::opEndSession)), 0);
+    EXPECT_TRUE(EventsOf(platform, plugin).empty());
     EXPECT_NE(Result(Call(platform, ovw::opJoin, {std::string()})), 0);
     platform.DropSession(plugin);
     EXPECT_EQ(Result(Call(platform, ovw::opInvokeAction,

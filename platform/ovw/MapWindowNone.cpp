@@ -1,6 +1,0 @@
-#include "MapWindow.h"
-namespace ovw {
-int RunMapWindows(IMapWindowHost&, HINSTANCE, int) { return -1; }
-void NotifyMapWindows() {}
-void CloseMapWindows() {}
-}
