@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "StringTable.h"
+#include "Utf8.h"
 
 class CResourceStringTable : public IStringTable {
 public:
@@ -20,8 +21,8 @@ const CResourceStringTable& ResourceStrings();
 
 // UTF-16 to UTF-8 and back; empty for empty input or a failed conversion
 // (bytes that are no UTF-8 become U+FFFD).
-std::string Utf8FromWide(const std::wstring& a_str);
-std::wstring WideFromUtf8(std::string_view a_str);
+using winui::Utf8FromWide;
+using winui::WideFromUtf8;
 // A text that came from a printer (or was composed with one): UTF-8 when it
 // is valid UTF-8, otherwise each byte read as Windows-1252, so that a
 // printer's Latin-1 name shows as written.

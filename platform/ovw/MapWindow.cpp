@@ -13,6 +13,8 @@
 // a new copy, and the request to close.
 #include "MapWindow.h"
 
+#include "Utf8.h"
+
 #include <commctrl.h>
 #include <windowsx.h>
 
@@ -77,16 +79,7 @@ std::atomic<bool> g_bRefreshPosted{false};
 
 std::wstring Wide(const std::string& a_str)
 {
-    if (a_str.empty() || a_str.size() > 0x7FFFFFFF)
-        return {};
-    const int nBytes = static_cast<int>(a_str.size());
-    const int nChars = ::MultiByteToWideChar(CP_UTF8, 0, a_str.data(), nBytes, nullptr, 0);
-    if (nChars <= 0)
-        return {};
-    std::wstring text(static_cast<std::size_t>(nChars), L'\0');
-    if (::MultiByteToWideChar(CP_UTF8, 0, a_str.data(), nBytes, text.data(), nChars) != nChars)
-        return {};
-    return text;
+    return winui::WideFromUtf8(a_str);
 }
 
 // A menu item's text shows '&' as a mnemonic marker unless doubled.

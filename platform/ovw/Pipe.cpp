@@ -1,5 +1,7 @@
 #include "Pipe.h"
 
+#include "Utf8.h"
+
 #include <cstdlib>
 #include <vector>
 
@@ -25,12 +27,7 @@ bool ReadAll(HANDLE a_hPipe, std::uint8_t* a_pb, DWORD a_n)
 
 std::string Narrow(const std::wstring& a_str)
 {
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, a_str.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(n > 0 ? static_cast<std::size_t>(n) : 1u, '\0');
-    if (n > 0)
-        ::WideCharToMultiByte(CP_UTF8, 0, a_str.c_str(), -1, out.data(), n, nullptr, nullptr);
-    out.resize(out.size() - 1);
-    return out;
+    return winui::Utf8FromWide(a_str);
 }
 
 void Print(FILE* a_pFile, const std::string& a_strText)
