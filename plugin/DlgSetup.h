@@ -1,0 +1,77 @@
+// Mapwick's Setup dialog: the six settings of the plug-in, kept in the
+// registry under "Control" of the product key. It is also the program's
+// main window, made hidden at start: the "Lumet Settings" action shows it,
+// OK and Cancel hide it again, it receives the plug-in's registered
+// messages and its 60-second timer, and closing it ends the program.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+#include "DlgModaless.h"
+
+class CDlgSetup : public CDlgModaless {
+public:
+    explicit CDlgSetup(HWND a_hParent = nullptr);
+
+    static constexpr int kMinPollingTime = 1;
+    static constexpr int kMaxPollingTime = 60;
+    static constexpr UINT_PTR kTimerId = 1;
+    static constexpr UINT kTimerPeriod = 60000;
+    static constexpr DWORD kHelpTopic = 37;
+
+    // The settings as last accepted; the flags and the interval are read by
+    // other threads too.
+    bool IsStatusWatch() const { return m_bStatusWatchShared.load(); }
+    bool IsAutoSearch() const { return m_bAutoSearchShared.load(); }
+    bool IsTrapAccept() const { return m_bTrapAcceptShared.load(); }
+    bool IsWriteEvent() const { return m_bWriteEventShared.load(); }
+    int GetPollingTime() const { return m_nPollingTimeShared.load(); }
+    // Main thread only.
+    const std::wstring& GetCommunity() const { return m_strCommunity; }
+
+    // Reads the six values; changes nothing when the key cannot be opened.
+    void LoadSettings();
+    // Writes the six values; nothing when the key cannot be opened.
+    void SaveSettings();
+    void EnableOK(bool a_bOn);
+
+    // The members bound to the controls.
+    winui::Window m_ctlSpin;
+    BOOL m_bWriteEvent = FALSE;
+    BOOL m_bAutoSearch = FALSE;
+    BOOL m_bStatusWatch = FALSE;
+    BOOL m_bTrapAccept = FALSE;
+    std::wstring m_strCommunity;
+    int m_nPollingTime = 0;
+    UINT_PTR m_nTimer = 0;
+
+protected:
+    void DoDataExchange(winui::DataExchange& a_dx) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    bool OnClose() override;
+    bool OnCommand(UINT a_nId, UINT a_nCode, HWND a_hCtl) override;
+    bool OnNotify(const NMHDR& a_hdr, LRESULT& a_result) override;
+    bool OnTimer(UINT_PTR a_nIdEvent) override;
+    bool OnRegisteredMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam) override;
+    bool OnMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam, LRESULT& a_result) override;
+
+private:
+    // A check box clicked (a_bTakeValues: the controls' values go into the
+    // members first, as a click does): the dependent controls follow.
+    void OnStatusWatch(bool a_bTakeValues = true);
+    void OnTrapAccept(bool a_bTakeValues = true);
+    void EnableControls(const int* a_pIds, std::size_t a_n, bool a_bOn);
+    // The members into the values other threads read.
+    void Publish();
+
+    std::atomic<bool> m_bStatusWatchShared{false};
+    std::atomic<bool> m_bAutoSearchShared{false};
+    std::atomic<bool> m_bTrapAcceptShared{false};
+    std::atomic<bool> m_bWriteEventShared{false};
+    std::atomic<int> m_nPollingTimeShared{0};
+};

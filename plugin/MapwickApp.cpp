@@ -1,0 +1,780 @@
+#include "MapwickApp.h"
+
+#include "AddressNet.h"
+#include "DlgSetup.h"
+#include "HelpFile.h"
+#include "MapwickMessages.h"
+#include "ProductKeys.h"
+#include "Registry.h"
+#include "ResourceStringTable.h"
+#include "ThreadModaless.h"
+#include "Trace.h"
+#include "TraceFiles.h"
+
+namespace {
+
+constexpr UINT kIdsSearchAlreadyExists = 4;
+constexpr UINT kIdsCaption = 5;
+constexpr UINT kIdsSearchCanceledByMapChange = 6;
+constexpr DWORD kWaitAtShutdown = 180000;
+constexpr UINT kHelpFinder = 11;
+
+std::string Narrow(const std::wstring& a_str)
+{
+    return winui::Utf8FromWide(a_str);
+}
+
+std::wstring WithSlash(std::wstring a_strPath)
+{
+    if (a_strPath.empty() || a_strPath.back() != L'\\')
+        a_strPath += L'\\';
+    return a_strPath;
+}
+
+std::wstring RegistryText(LPCWSTR a_pszKey, LPCWSTR a_pszValue)
+{
+    CRegistry reg;
+    std::wstring text;
+    if (reg.Open(HKEY_LOCAL_MACHINE, a_pszKey))
+        reg.QueryString(text, a_pszValue);
+    return text;
+}
+
+// "Install"\MapInfo
+std::wstring MapInfoDirectory()
+{
+    return WithSlash(RegistryText(kRegProductKey, kRegInstall)) + L"MapInfo";
+}
+
+// The names of the entries a_strPattern finds that pass a_keep.
+template <class TKeep>
+std::vector<std::string> FindNames(const std::wstring& a_strPattern, TKeep a_keep)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW data;
+    HANDLE hFind = ::FindFirstFileW(a_strPattern.c_str(), &data);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name != L"." && name != L".." && a_keep(data))
+            names.push_back(Narrow(name));
+    } while (::FindNextFileW(hFind, &data));
+    ::FindClose(hFind);
+    return names;
+}
+
+// The platform's callbacks, handed to the application.
+void SessionEndCB(void*, int, OVwMapInfo*, void*, int)
+{
+    if (CMapwickApp* pApp = CMapwickApp::Instance())
+        pApp->OnSessionEnd();
+}
+
+void MapOpenCallback(void*, int, OVwMapInfo* a_pMap, void*, int)
+{
+    if (CMapwickApp* pApp = CMapwickApp::Instance())
+        pApp->MapOpenCB(a_pMap);
+}
+
+void SubmapsChangedCB(void*, int, OVwMapInfo* a_pMap, void* a_pChanges, int a_nQualifier)
+{
+    if (CMapwickApp* pApp = CMapwickApp::Instance())
+        pApp->OnSubmapsChanged(a_pMap, static_cast<const OVwSubmapChangeList*>(a_pChanges), a_nQualifier);
+}
+
+void SymbolsChangedCB(void*, int, OVwMapInfo* a_pMap, void* a_pChanges, int a_nQualifier)
+{
+    if (CMapwickApp* pApp = CMapwickApp::Instance())
+        pApp->OnSymbolsChanged(a_pMap, static_cast<const OVwSymbolChangeList*>(a_pChanges), a_nQualifier);
+}
+
+void ActionCB(void*, const char* a_pszAction, const char*, OVwObjectIdList* a_pSelection, int, char**,
+              OVwMapInfo* a_pMap)
+{
+    if (CMapwickApp* pApp = CMapwickApp::Instance())
+        pApp->OnAction(a_pszAction, a_pSelection, a_pMap);
+}
+
+} // namespace
+
+const char* const CMapwickApp::kActions[9] = {
+    "Lumet Settings", "Register Open map", "Register Selected nodes", "Delete Open map", "Delete Selected nodes",
+    "Detail",         "Help",              "About",                   "Network Settings",
+};
+
+CMapwickApp::CMapwickApp()
+{
+    SetAppName(L"Mapwick");
+}
+
+CMapwickApp::~CMapwickApp() = default;
+
+CMapwickApp* CMapwickApp::Instance()
+{
+    return static_cast<CMapwickApp*>(winui::Application::Instance());
+}
+
+bool CMapwickApp::IsStatusWatch() const
+{
+    return m_pDlgSetup && m_pDlgSetup->IsStatusWatch();
+}
+
+bool CMapwickApp::IsAutoSearch() const
+{
+    return m_pDlgSetup && m_pDlgSetup->IsAutoSearch();
+}
+
+bool CMapwickApp::IsTrapAccept() const
+{
+    return m_pDlgSetup && m_pDlgSetup->IsTrapAccept();
+}
+
+// --- Start and end ---------------------------------------------------------
+
+BOOL CMapwickApp::InitInstance()
+{
+    m_hGateway = MIBInitialize();
+    OpenMainTrace();
+    OpenMibTrace();
+    if (!StartSession())
+        return FALSE;
+    SetHelpFilePath(ReadHelpFilePath());
+    DeleteOrphanMapInfoFiles();
+
+    winui::InitCommonControls();
+    m_pDlgSetup = std::make_unique<CDlgSetup>();
+    if (!m_pDlgSetup->Create()) {
+        Trace("CMapwickApp::InitInstance(), the main window cannot be made\n");
+        m_pDlgSetup.reset();
+        return FALSE;
+    }
+    SetMainWnd(m_pDlgSetup.get());
+    ::UpdateWindow(m_pDlgSetup->GetSafeHwnd());
+    m_pDlgSetup->ShowWindow(SW_HIDE);
+
+    if (!RegisterCallbacks() || !RegisterActions())
+        return FALSE;
+    COVwMap map;
+    map.OVwCopyMapInfo();
+    OnMapOpen(map);
+    return TRUE;
+}
+
+int CMapwickApp::ExitInstance()
+{
+    SetHelpFilePath(std::wstring());
+    DeleteWaitingThread(true);
+    EndSession();
+    if (m_hGateway > 0)
+        MIBRelease(m_hGateway);
+    m_hGateway = 0;
+    SetMainWnd(nullptr);
+    m_pDlgSetup.reset();
+    CloseMibTrace();
+    CloseMainTrace();
+    return Application::ExitInstance();
+}
+
+bool CMapwickApp::StartSession()
+{
+    m_bNotConnected = true;
+    const char* pszFailed = nullptr;
+    const char* pszApp = nullptr;
+    if (_OVwInit(5) != 0)
+        pszFailed = "OVwInit()";
+    else if (OVwDbInit() != 0)
+        pszFailed = "OVwDbInit()";
+    else if (!(pszApp = OVwGetAppName()))
+        pszFailed = "OVwGetAppName()";
+    if (pszFailed) {
+        TraceOVwError(pszFailed);
+        m_bNotConnected = true;
+        return false;
+    }
+    SetMapwickAppName(pszApp);
+    UpdateMapName(nullptr);
+    FindSessionAddress();
+    m_bNotConnected = false;
+    return true;
+}
+
+void CMapwickApp::EndSession()
+{
+    if (!m_bNotConnected) {
+        OVwDbDone();
+        OVwDone();
+        m_bNotConnected = true;
+    }
+    SetMapwickAppName(std::string());
+    m_strSessionAddress.clear();
+    m_bSessionAddressKnown = false;
+    m_strMapName.clear();
+    m_bMapNameStored = false;
+}
+
+void CMapwickApp::UpdateMapName(OVwMapInfo* a_pMap)
+{
+    std::string strName;
+    std::uint32_t nStamp = 0;
+    COVwMap map;
+    if (a_pMap) {
+        const COVwMap received(a_pMap);
+        strName = received.GetName();
+        nStamp = received.GetStamp();
+        m_bMapWritable = received.IsWritable();
+    } else if (map.OVwCopyMapInfo()) {
+        strName = map.GetName();
+        nStamp = map.GetStamp();
+        m_bMapWritable = map.IsWritable();
+    }
+    const bool bChanged = !m_bMapNameStored || strName != m_strMapName;
+    Trace("Update MapName, old: %s , new: %s, bool=%d\n", m_strMapName.c_str(), strName.c_str(), bChanged ? 1 : 0);
+    if (bChanged) {
+        m_strMapName = strName;
+        m_nMapStamp = nStamp;
+        m_bMapNameStored = true;
+    }
+}
+
+void CMapwickApp::FindSessionAddress()
+{
+    if (m_bSessionAddressKnown)
+        return;
+    const char* pszSession = OVwSessionId();
+    std::string strStation = pszSession ? pszSession : "";
+    const std::size_t nColon = strStation.find(':');
+    strStation = nColon == std::string::npos ? std::string() : strStation.substr(0, nColon);
+    std::string strAddress;
+    const CAddressIp ip(strStation);
+    const CAddressIpx ipx(strStation);
+    if (ip.IsValid()) {
+        strAddress = ip.Format();
+    } else if (ipx.IsValid()) {
+        strAddress = ipx.Format();
+    } else if (const OVwObjectId nObject = strStation.empty() ? 0 : OVwDbHostnameToObjectId(strStation.c_str())) {
+        COVwMap map;
+        COVwSymbolList symbols;
+        if (map.OVwCopyMapInfo() && symbols.SetByObject(map, nObject) && symbols.GetCount() > 0)
+            strAddress = symbols[0].GetAddress();
+    }
+    Trace("Session Address: %s\n", strAddress.c_str());
+    m_strSessionAddress = strAddress;
+    m_bSessionAddressKnown = true;
+}
+
+bool CMapwickApp::RegisterCallbacks()
+{
+    const struct {
+        int nEvent;
+        OVwCallbackProc proc;
+    } callbacks[] = {
+        {OVW_EVENT_SESSION_END, SessionEndCB},
+        {OVW_EVENT_MAP_OPEN, MapOpenCallback},
+        {OVW_EVENT_SUBMAPS_CHANGED, SubmapsChangedCB},
+        {OVW_EVENT_SYMBOLS_CHANGED, SymbolsChangedCB},
+    };
+    for (const auto& callback : callbacks)
+        if (OVwAddCallback(callback.nEvent, 0, callback.proc, nullptr) != 0) {
+            TraceOVwError("OVwAddCallback()");
+            return false;
+        }
+    return true;
+}
+
+bool CMapwickApp::RegisterActions()
+{
+    for (const char* pszAction : kActions)
+        if (OVwAddActionCallback(pszAction, ActionCB, nullptr) != 0) {
+            TraceOVwError("OVwAddActionCallback()");
+            return false;
+        }
+    return true;
+}
+
+// --- Map opening and closing -------------------------------------------------
+
+void CMapwickApp::OnSessionEnd()
+{
+    if (!m_bNotConnected) {
+        if (m_pDlgSetup)
+            m_pDlgSetup->ShowWindow(SW_HIDE);
+        OnMapClose();
+        DeleteOrphanMapInfoFiles();
+        DeleteWaitingThread(true);
+    }
+    if (m_pDlgSetup && m_pDlgSetup->GetSafeHwnd())
+        ::PostMessageW(m_pDlgSetup->GetSafeHwnd(), WM_CLOSE, 0, 0);
+}
+
+void CMapwickApp::MapOpenCB(OVwMapInfo* a_pMap)
+{
+    Trace("::MapOpenCB(), start....\n");
+    if (OVwBeginMapSync(a_pMap) != 0) {
+        TraceOVwError("OVwBeginMapSync()");
+        Trace("::MapOpenCB(), end\n");
+        return;
+    }
+    if (!IsCurrentMap(a_pMap)) {
+        OVwEndMapSync(a_pMap);
+        return;
+    }
+    const bool bSearching = m_pThreadSearch != nullptr;
+    OnMapClose();
+    if (bSearching) {
+        // The user learns that the search stopped before the new map's starts.
+        auto* pMessage = new CThreadMessage(kIdsSearchCanceledByMapChange, kIdsCaption);
+        if (pMessage->CreateThread())
+            pMessage->WaitExit(INFINITE);
+        delete pMessage;
+    }
+    UpdateMapName(a_pMap);
+    FindSessionAddress();
+    const COVwMap map(a_pMap);
+    OnMapOpen(map);
+    OVwEndMapSync(a_pMap);
+    Trace("::MapOpenCB(), end\n");
+}
+
+void CMapwickApp::OnMapOpen(const COVwMap& a_map)
+{
+    ++m_nPrivateMapId;
+    Trace("CMapwickApp::OnMapOpen(), name: %s, map-id: %d, start\n", a_map.GetName().c_str(),
+          static_cast<int>(m_nPrivateMapId));
+    LoadDoc();
+    AutoRegisterMap(a_map);
+    if (IsStatusWatch()) {
+        EnablePolling(true);
+    } else {
+        EnablePolling(false);
+        // The alert collector comes with the event-browser alerts; nothing
+        // is pending before it.
+    }
+    EnableTrap(IsTrapAccept());
+    Trace("CMapwickApp::OnMapOpen(), name: %s, Success!\n", a_map.GetName().c_str());
+}
+
+void CMapwickApp::OnMapClose()
+{
+    Trace("CMapwickApp::OnMapClose(), name: %s, map-id: %d, start....\n", m_strMapName.c_str(),
+          static_cast<int>(m_nPrivateMapId));
+    EnableTrap(false);
+    DeleteWaitingThread(false);
+    EnablePolling(false);
+    StopSearch();
+    SaveDoc();
+    Trace("CMapwickApp::OnMapClose(), name: %s, end\n", m_strMapName.c_str());
+}
+
+void CMapwickApp::OnAddSymbols(const COVwMap&, const COVwSymbolList& a_symbols)
+{
+    if (IsAutoSearch())
+        Trace("OnAddSymbols(), MapName: %s, SymbolList-Count: %d\n", m_strMapName.c_str(),
+              static_cast<int>(a_symbols.GetCount()));
+}
+
+void CMapwickApp::OnSubmapsChanged(OVwMapInfo* a_pMap, const OVwSubmapChangeList* a_pChanges, int a_nQualifier)
+{
+    if (a_nQualifier != OVW_QUALIFIER_ADDED || !IsCurrentMap(a_pMap))
+        return;
+    const COVwMap map(a_pMap);
+    const COVwSubmapList submaps(a_pChanges, OVW_MASK_SUBMAP_ADDED);
+    OnSubmapChange(map, submaps);
+}
+
+void CMapwickApp::OnSymbolsChanged(OVwMapInfo* a_pMap, const OVwSymbolChangeList* a_pChanges, int a_nQualifier)
+{
+    // Its own changes come back too: those are already as it wants them.
+    if (a_nQualifier == OVW_QUALIFIER_OWN_CHANGE || !IsCurrentMap(a_pMap))
+        return;
+    const COVwMap map(a_pMap);
+    const COVwSymbolList added(a_pChanges, OVW_MASK_SYMBOL_ADDED);
+    if (added.GetCount() > 0)
+        OnAddSymbols(map, added);
+    const COVwSymbolList changed(a_pChanges, OVW_MASK_SYMBOL_TYPE | OVW_MASK_SYMBOL_APPS);
+    for (std::size_t i = 0; i < changed.GetCount(); ++i)
+        if (IsOwnSymbol(changed[i]))
+            MarkPrinterSymbol(map, changed[i], m_lockDatabase, m_doc.m_symbols);
+}
+
+// --- Waiting threads -----------------------------------------------------------
+
+void CMapwickApp::AddWaitingThread(CThreadModaless* a_pThread)
+{
+    DeleteWaitingThread(false);
+    m_waitingThreads.push_back(a_pThread);
+}
+
+void CMapwickApp::DeleteWaitingThread(bool a_bWaitExit)
+{
+    Trace("CMapwickApp::DeleteWaitingThread(a_bWaitExit=%d), count=%d\n", a_bWaitExit ? 1 : 0,
+          static_cast<int>(m_waitingThreads.size()));
+    for (auto it = m_waitingThreads.begin(); it != m_waitingThreads.end();) {
+        CThreadModaless* pThread = *it;
+        if (!pThread) {
+            Trace("CMapwickApp::DeleteWaitingThread(), WARNING !, thread is NULL\n");
+            it = m_waitingThreads.erase(it);
+            continue;
+        }
+        const unsigned nHandle = TraceHandleNumber(pThread->GetThreadHandle());
+        if (a_bWaitExit) {
+            bool bEnded = true;
+            if (pThread->IsStillActive()) {
+                Trace("CMapwickApp::DeleteWaitingThread(), hThread: %u, Still Active, Waiting....\n", nHandle);
+                bEnded = pThread->WaitExit(kWaitAtShutdown) != FALSE;
+                Trace("CMapwickApp::DeleteWaitingThread(), hThread: %u, Still Active, Waiting, end\n", nHandle);
+            }
+            it = m_waitingThreads.erase(it);
+            // A thread ended by force may still be inside its object.
+            if (bEnded)
+                delete pThread;
+            continue;
+        }
+        if (pThread->IsStillActive()) {
+            Trace("CMapwickApp::DeleteWaitingThread(), hThread=%u, Still Active, skip delete\n", nHandle);
+            ++it;
+            continue;
+        }
+        Trace("CMapwickApp::DeleteWaitingThread(), hThread=%u\n", nHandle);
+        it = m_waitingThreads.erase(it);
+        delete pThread;
+    }
+}
+
+// --- Worker threads --------------------------------------------------------------
+// The search, polling and trap threads join these operations as they are
+// built; until then no such thread ever exists, and the operations do what
+// needs no thread.
+
+bool CMapwickApp::EnablePolling(bool a_bPolling)
+{
+    bool bExisted = false;
+    {
+        std::lock_guard<std::mutex> hold(m_lockPolling);
+        bExisted = m_pThreadPolling != nullptr;
+        Trace("CMapwickApp::EnablePolling(a_bPolling=%d), pThread: %p\n", a_bPolling ? 1 : 0,
+              static_cast<void*>(m_pThreadPolling));
+    }
+    DeleteWaitingThread(false);
+    return bExisted;
+}
+
+bool CMapwickApp::EnableTrap(bool a_bTrap)
+{
+    std::lock_guard<std::mutex> hold(m_lockTrap);
+    const bool bExisted = m_pTrap != nullptr;
+    Trace("CMapwickApp::EnableTrap(BOOL=%d), pTrap: %p\n", a_bTrap ? 1 : 0, static_cast<void*>(m_pTrap));
+    return bExisted;
+}
+
+bool CMapwickApp::StartSearch(COVwSymbolList& a_symbols, bool)
+{
+    std::lock_guard<std::mutex> hold(m_lockSearch);
+    if (m_pThreadSearch) {
+        ShowMessageSearchAlreadyExist();
+        return false;
+    }
+    if (!a_symbols.HasSearchableNode()) {
+        // Nothing here can answer: its submaps count as searched.
+        std::lock_guard<std::mutex> holdDatabase(m_lockDatabase);
+        for (std::size_t i = 0; i < a_symbols.GetCount(); ++i)
+            m_doc.m_submaps.SetState(a_symbols[i].GetSubmapId(), CSubmapSearch::kSearched);
+    }
+    return true;
+}
+
+bool CMapwickApp::StopSearch()
+{
+    Trace("CMapwickApp::StopSearch()\n");
+    bool bStopped = false;
+    {
+        std::lock_guard<std::mutex> hold(m_lockSearch);
+        bStopped = m_pThreadSearch != nullptr;
+    }
+    DeleteWaitingThread(false);
+    Trace("CMapwickApp::StopSearch(), bSuccess: %d\n", bStopped ? 1 : 0);
+    return bStopped;
+}
+
+void CMapwickApp::AutoRegisterMap(const COVwMap& a_map)
+{
+    if (!a_map.IsWritable())
+        return;
+    {
+        std::unique_lock<std::mutex> hold(m_lockSearch);
+        if (m_pThreadSearch) {
+            hold.unlock();
+            ShowMessageSearchAlreadyExist();
+            return;
+        }
+    }
+    if (!IsAutoSearch() || !IsCurrentMap(a_map.GetRecord()))
+        return;
+    COVwSubmapList submaps;
+    if (!a_map.ListSubmaps(submaps))
+        return;
+    COVwSymbolList symbols;
+    for (std::size_t i = 0; i < submaps.GetCount(); ++i) {
+        bool bSkip = submaps[i].IsExcludedFromSearch();
+        if (!bSkip) {
+            std::lock_guard<std::mutex> hold(m_lockDatabase);
+            bSkip = m_doc.m_submaps.IsSearched(submaps[i].GetId());
+        }
+        COVwSymbolList ofSubmap;
+        if (!bSkip && submaps[i].ListSymbols(ofSubmap, a_map, nullptr))
+            symbols.Append(ofSubmap);
+    }
+    if (symbols.GetCount() > 0)
+        StartSearch(symbols, true);
+}
+
+void CMapwickApp::AutoRegisterCurrentMap()
+{
+    COVwMap map;
+    if (map.OVwCopyMapInfo())
+        AutoRegisterMap(map);
+}
+
+void CMapwickApp::OnSubmapChange(const COVwMap& a_map, const COVwSubmapList& a_submaps)
+{
+    if (!IsAutoSearch())
+        return;
+    COVwSymbolList symbols;
+    for (std::size_t i = 0; i < a_submaps.GetCount(); ++i) {
+        if (a_submaps[i].IsExcludedFromSearch())
+            continue;
+        {
+            std::lock_guard<std::mutex> hold(m_lockDatabase);
+            if (m_doc.m_submaps.IsSearched(a_submaps[i].GetId()))
+                continue;
+        }
+        COVwSymbolList ofSubmap;
+        if (a_submaps[i].ListSymbols(ofSubmap, a_map, nullptr))
+            symbols.Append(ofSubmap);
+    }
+    if (symbols.GetCount() == 0)
+        return;
+    Trace("CMapwickApp::OnSubmapChange(), execSearch(list-count: %d)\n", static_cast<int>(symbols.GetCount()));
+    execSearch(symbols, true);
+}
+
+void CMapwickApp::execSearch(COVwSymbolList& a_symbols, bool)
+{
+    // The pause-search thread that hands these to a running search comes
+    // with the search itself.
+    if (a_symbols.GetCount() == 0)
+        return;
+}
+
+void CMapwickApp::ShowMessageSearchAlreadyExist()
+{
+    auto* pMessage = new CThreadMessage(kIdsSearchAlreadyExists, kIdsCaption);
+    if (!pMessage->CreateThread()) {
+        delete pMessage;
+        return;
+    }
+    Trace("CMapwickApp::ShowMessageSearchAlreadyExist(), CreateThread, m_hThread: %u\n",
+          TraceHandleNumber(pMessage->GetThreadHandle()));
+    AddWaitingThread(pMessage);
+}
+
+// --- The registered-printer file -------------------------------------------------
+
+std::wstring CMapwickApp::GetMapInfoFileName()
+{
+    if (!m_bMapWritable) {
+        Trace("CMapwickApp::GetMapInfoFileName(), map is ReadOnly\n");
+        return {};
+    }
+    const std::wstring strName = WithSlash(MapInfoDirectory()) + winui::WideFromUtf8(m_strMapName) + L".map";
+    Trace("CMapwickApp::GetMapInfoFileName(), FileName: %s\n", Narrow(strName).c_str());
+    return strName;
+}
+
+void CMapwickApp::LoadDoc()
+{
+    std::lock_guard<std::mutex> hold(m_lockDatabase);
+    m_doc.RemoveAll();
+    const std::wstring strName = GetMapInfoFileName();
+    if (strName.empty())
+        return;
+    HANDLE hFile = ::CreateFileW(strName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<std::uint8_t> bytes;
+    LARGE_INTEGER size{};
+    bool bRead = ::GetFileSizeEx(hFile, &size) && size.QuadPart < 0x40000000;
+    if (bRead) {
+        bytes.resize(static_cast<std::size_t>(size.QuadPart));
+        DWORD dwRead = 0;
+        bRead = bytes.empty() || (::ReadFile(hFile, bytes.data(), static_cast<DWORD>(bytes.size()), &dwRead, nullptr) &&
+                                  dwRead == bytes.size());
+    }
+    ::CloseHandle(hFile);
+    // A file of another version, of another map or damaged leaves it empty.
+    if (bRead)
+        m_doc.ReadFile(bytes, m_nMapStamp);
+}
+
+bool CMapwickApp::SaveDoc()
+{
+    Trace("CMapwickApp::SaveDoc(), start....\n");
+    const std::wstring strName = GetMapInfoFileName();
+    if (strName.empty()) {
+        Trace("CMapwickApp::SaveDoc(), MapInfoFile is Empty\n");
+        return false;
+    }
+    HANDLE hFile = ::CreateFileW(strName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_ARCHIVE,
+                                 nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) {
+        Trace("CMapwickApp::SaveDoc(), file open error: %s\n", Narrow(strName).c_str());
+    } else {
+        std::vector<std::uint8_t> bytes;
+        {
+            std::lock_guard<std::mutex> hold(m_lockDatabase);
+            m_doc.m_nStamp = m_nMapStamp;
+            bytes = m_doc.FileBytes();
+        }
+        DWORD dwWritten = 0;
+        if (!::WriteFile(hFile, bytes.data(), static_cast<DWORD>(bytes.size()), &dwWritten, nullptr) ||
+            dwWritten != bytes.size())
+            Trace("CMapwickApp::SaveDoc(), archive error: %s\n", Narrow(strName).c_str());
+        ::CloseHandle(hFile);
+    }
+    Trace("CMapwickApp::SaveDoc(), end\n");
+    return true;
+}
+
+void CMapwickApp::DeleteOrphanMapInfoFiles()
+{
+    const std::wstring strMapDb = WithSlash(RegistryText(kRegPlatformKey, kRegPathName)) + L"databases\\openview\\mapdb\\";
+    const std::vector<std::string> maps =
+        FindNames(strMapDb + L"*", [](const WIN32_FIND_DATAW& a_data) {
+            return (a_data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        });
+    const std::wstring strDir = WithSlash(MapInfoDirectory());
+    const std::vector<std::string> files = FindNames(strDir + L"*.map", [](const WIN32_FIND_DATAW& a_data) {
+        return (a_data.dwFileAttributes & FILE_ATTRIBUTE_ARCHIVE) != 0;
+    });
+    for (const std::string& file : OrphanMapInfoFiles(maps, files))
+        ::DeleteFileW((strDir + winui::WideFromUtf8(file)).c_str());
+}
+
+// --- Registered messages -----------------------------------------------------------
+
+bool CMapwickApp::OnRegisteredMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam)
+{
+    if (a_msg == g_nMsgRequestPollingData)
+        OnRequestPollingData();
+    else if (a_msg == g_nMsgRequestSearchData)
+        OnRequestSearchData(a_wParam, a_lParam);
+    else if (a_msg == g_nMsgFindOrvanSymbol)
+        OnFindOrvanSymbol(a_wParam, a_lParam);
+    else if (a_msg == g_nMsgResetOrvanSymbol)
+        OnResetOrvanSymbol(a_wParam, a_lParam);
+    else if (a_msg == g_nMsgFinishSearchSymbol)
+        OnFinishSearchSymbol(a_wParam);
+    else if (a_msg == g_nMsgRequestWriteAlertMessage)
+        OnRequestWriteAlertMessage(a_wParam, a_lParam);
+    else
+        return false;
+    return true;
+}
+
+template <class TEach>
+void CMapwickApp::ForSymbolsOfObject(std::uint32_t a_nObject, TEach a_each)
+{
+    COVwMap map;
+    if (!map.OVwCopyMapInfo())
+        return;
+    COVwSymbolList symbols;
+    if (!symbols.SetByObject(map, a_nObject))
+        return;
+    for (std::size_t i = 0; i < symbols.GetCount(); ++i)
+        a_each(map, symbols[i]);
+}
+
+void CMapwickApp::OnRequestPollingData()
+{
+    DeleteWaitingThread(false);
+}
+
+void CMapwickApp::OnRequestSearchData(WPARAM a_wParam, LPARAM a_lParam)
+{
+    // Object and map id, device and status, 16 bits each.
+    const std::uint32_t nObject = static_cast<std::uint32_t>(a_wParam & 0xFFFF);
+    const std::int32_t nMapId = static_cast<std::int32_t>((a_wParam >> 16) & 0xFFFF);
+    const std::int32_t nStatus = static_cast<std::int32_t>((a_lParam >> 16) & 0xFFFF);
+    if (nMapId != (m_nPrivateMapId & 0xFFFF))
+        return;
+    ForSymbolsOfObject(nObject, [&](const COVwMap& a_map, const COVwSymbol& a_symbol) {
+        if (IsOwnSymbol(a_symbol)) {
+            MarkPrinterSymbol(a_map, a_symbol, m_lockDatabase, m_doc.m_symbols);
+            a_symbol.SetStatus(a_map, nStatus);
+        } else {
+            ResetPrinterSymbol(a_map, a_symbol);
+        }
+    });
+}
+
+void CMapwickApp::OnFindOrvanSymbol(WPARAM a_wParam, LPARAM a_lParam)
+{
+    if (static_cast<std::int32_t>(a_lParam) != m_nPrivateMapId)
+        return;
+    // The object id travels in 16 bits.
+    ForSymbolsOfObject(static_cast<std::uint32_t>(a_wParam & 0xFFFF),
+                       [&](const COVwMap& a_map, const COVwSymbol& a_symbol) {
+                           MarkPrinterSymbol(a_map, a_symbol, m_lockDatabase, m_doc.m_symbols);
+                       });
+}
+
+void CMapwickApp::OnResetOrvanSymbol(WPARAM a_wParam, LPARAM a_lParam)
+{
+    if (static_cast<std::int32_t>(a_lParam) != m_nPrivateMapId)
+        return;
+    ForSymbolsOfObject(static_cast<std::uint32_t>(a_wParam & 0xFFFF),
+                       [&](const COVwMap& a_map, const COVwSymbol& a_symbol) {
+                           if (IsOwnSymbol(a_symbol))
+                               ResetPrinterSymbol(a_map, a_symbol);
+                       });
+}
+
+void CMapwickApp::OnFinishSearchSymbol(WPARAM a_wParam)
+{
+    const auto nMapId = static_cast<std::int32_t>(a_wParam);
+    Trace("OnFinishSearchSymbol(%d)\n", static_cast<int>(nMapId));
+    if (nMapId != m_nPrivateMapId) {
+        Trace("OnFinishSearchSymbol(), %d != %d\n", static_cast<int>(nMapId), static_cast<int>(m_nPrivateMapId));
+        return;
+    }
+    std::lock_guard<std::mutex> hold(m_lockSearch);
+    m_pThreadSearch = nullptr;
+    SaveDoc();
+}
+
+void CMapwickApp::OnRequestWriteAlertMessage(WPARAM a_wParam, LPARAM)
+{
+    const std::int32_t nMapId = static_cast<std::int32_t>((a_wParam >> 16) & 0xFFFF);
+    if (nMapId != (m_nPrivateMapId & 0xFFFF)) {
+        Trace("CMapwickApp::OnRequestWriteAlertMessage(), nMapId(%d) != m_nPrivateMapId(%d)\n", static_cast<int>(nMapId),
+              static_cast<int>(m_nPrivateMapId));
+        return;
+    }
+}
+
+// --- Actions -----------------------------------------------------------------------
+
+void CMapwickApp::OnAction(const char* a_pszAction, const OVwObjectIdList*, OVwMapInfo* a_pMap)
+{
+    const std::string strAction = a_pszAction ? a_pszAction : "";
+    if (strAction == "Lumet Settings") {
+        if (!IsCurrentMap(a_pMap) || !m_pDlgSetup)
+            return;
+        const HWND hWnd = m_pDlgSetup->GetSafeHwnd();
+        ::ShowWindow(hWnd, SW_SHOWNORMAL);
+        ::SetForegroundWindow(hWnd);
+    } else if (strAction == "Help") {
+        WinHelp(0, kHelpFinder);
+    }
+}

@@ -1,0 +1,139 @@
+// Mapwick's application object: joins the platform's map session, makes the
+// hidden main window (the Setup dialog), registers the plug-in's event and
+// menu handlers, follows map opening and closing, owns the registered-
+// printer database of the open map and the worker threads, and deletes
+// finished threads from its waiting list. Every platform call runs on the
+// main thread; worker threads report by posting registered messages, which
+// carry the map-opening counter they were started with.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Application.h"
+#include "Kestrel.h"
+#include "MapInfoDoc.h"
+#include "OVwMap.h"
+
+class CDlgSetup;
+class CThreadModaless;
+class CThreadSearch;
+class CThreadPolling;
+class CTrapPlugIn;
+
+class CMapwickApp : public winui::Application {
+public:
+    CMapwickApp();
+    ~CMapwickApp() override;
+
+    static CMapwickApp* Instance();
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+
+    // Map opening and closing.
+    void OnMapOpen(const COVwMap& a_map);
+    void OnMapClose();
+    void OnAddSymbols(const COVwMap& a_map, const COVwSymbolList& a_symbols);
+
+    // Finished worker threads, deleted once they have ended.
+    void AddWaitingThread(CThreadModaless* a_pThread);
+    void DeleteWaitingThread(bool a_bWaitExit);
+    std::size_t WaitingThreadCount() const { return m_waitingThreads.size(); }
+
+    // Starting, feeding, waking and stopping the worker threads.
+    bool EnablePolling(bool a_bPolling);
+    bool EnableTrap(bool a_bTrap);
+    bool StartSearch(COVwSymbolList& a_symbols, bool a_bWholeMap);
+    bool StopSearch();
+    void AutoRegisterMap(const COVwMap& a_map);
+    void AutoRegisterCurrentMap();
+    void OnSubmapChange(const COVwMap& a_map, const COVwSubmapList& a_submaps);
+    void execSearch(COVwSymbolList& a_symbols, bool a_bWholeMap);
+    void ShowMessageSearchAlreadyExist();
+
+    // The registered-printer file of the open map.
+    std::wstring GetMapInfoFileName();
+    void LoadDoc();
+    bool SaveDoc();
+    void DeleteOrphanMapInfoFiles();
+
+    // A registered message for the main window; true when it was one of ours.
+    bool OnRegisteredMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam);
+    void OnRequestPollingData();
+    void OnRequestSearchData(WPARAM a_wParam, LPARAM a_lParam);
+    void OnFindOrvanSymbol(WPARAM a_wParam, LPARAM a_lParam);
+    void OnResetOrvanSymbol(WPARAM a_wParam, LPARAM a_lParam);
+    void OnFinishSearchSymbol(WPARAM a_wParam);
+    void OnRequestWriteAlertMessage(WPARAM a_wParam, LPARAM a_lParam);
+
+    // The platform's callbacks, on the main thread.
+    void OnSessionEnd();
+    void MapOpenCB(OVwMapInfo* a_pMap);
+    void OnSubmapsChanged(OVwMapInfo* a_pMap, const OVwSubmapChangeList* a_pChanges, int a_nQualifier);
+    void OnSymbolsChanged(OVwMapInfo* a_pMap, const OVwSymbolChangeList* a_pChanges, int a_nQualifier);
+    void OnAction(const char* a_pszAction, const OVwObjectIdList* a_pSelection, OVwMapInfo* a_pMap);
+
+    CDlgSetup* GetSetup() const { return m_pDlgSetup.get(); }
+    std::int32_t GetPrivateMapId() const { return m_nPrivateMapId; }
+
+    // The database and its lock, for the worker threads and the map code.
+    std::mutex& DatabaseLock() { return m_lockDatabase; }
+    CMapInfoDoc& Database() { return m_doc; }
+
+    // The process-wide state of the session.
+    bool IsConnected() const { return !m_bNotConnected; }
+    const std::string& GetMapName() const { return m_strMapName; }
+    std::uint32_t GetMapStamp() const { return m_nMapStamp; }
+    bool IsMapWritable() const { return m_bMapWritable; }
+    const std::string& GetSessionAddress() const { return m_strSessionAddress; }
+
+    // The nine actions, in the order they are registered.
+    static const char* const kActions[9];
+
+private:
+    bool StartSession();
+    void EndSession();
+    void UpdateMapName(OVwMapInfo* a_pMap);
+    void FindSessionAddress();
+    bool RegisterCallbacks();
+    bool RegisterActions();
+    // The settings the core reads; off (and empty) without the main window.
+    bool IsStatusWatch() const;
+    bool IsAutoSearch() const;
+    bool IsTrapAccept() const;
+    // The symbols of an object on the open map; false without a map record.
+    template <class TEach>
+    void ForSymbolsOfObject(std::uint32_t a_nObject, TEach a_each);
+    // The map id guard of the registered messages.
+    bool IsCurrentMapId(std::int32_t a_nMapId) const { return a_nMapId == (m_nPrivateMapId & 0xFFFF); }
+
+    // In the order of the application's members.
+    CThreadSearch* m_pThreadSearch = nullptr;
+    std::mutex m_lockSearch;
+    CThreadPolling* m_pThreadPolling = nullptr;
+    std::mutex m_lockPolling;
+    CTrapPlugIn* m_pTrap = nullptr;
+    std::mutex m_lockTrap;
+    std::mutex m_lockDatabase;
+    CMapInfoDoc m_doc;
+    std::int32_t m_nPrivateMapId = 0;
+    std::vector<CThreadModaless*> m_waitingThreads;
+    MIBHANDLE m_hGateway = 0;
+
+    std::unique_ptr<CDlgSetup> m_pDlgSetup;
+
+    // Process-wide state.
+    bool m_bNotConnected = true;
+    std::string m_strMapName;
+    bool m_bMapNameStored = false;
+    std::uint32_t m_nMapStamp = 0;
+    bool m_bMapWritable = false;
+    std::string m_strSessionAddress;
+    bool m_bSessionAddressKnown = false;
+};
