@@ -18,12 +18,14 @@ namespace ovwtest {
 class CPlatformProcess {
 public:
     // a_strTag keeps two platforms of one test process apart.
-    explicit CPlatformProcess(const std::wstring& a_strTag = L"p")
+    // a_strMapDb: the map database folder (default: one of its own in the
+    // temporary folder, removed at the end).
+    explicit CPlatformProcess(const std::wstring& a_strTag = L"p", const std::wstring& a_strMapDb = {})
     {
         m_strPipe = L"test-" + a_strTag + L"-" + std::to_wstring(::GetCurrentProcessId());
         wchar_t temp[MAX_PATH] = {};
         ::GetTempPathW(MAX_PATH, temp);
-        m_strMapDb = std::wstring(temp) + L"lumet-ovw-" + m_strPipe;
+        m_strMapDb = a_strMapDb.empty() ? std::wstring(temp) + L"lumet-ovw-" + m_strPipe : a_strMapDb;
         std::error_code ec;
         std::filesystem::remove_all(m_strMapDb, ec);
         Start();

@@ -1,0 +1,322 @@
+// Mapwick.exe as the map platform runs it: installed in a folder of the
+// test's own with its main trace on, joined to our platform's session,
+// following map openings (the map-opening counter, read-only maps without a
+// file), keeping each map's registered printers in its map info file (a
+// file of an older map of the same name or of another version ignored),
+// deleting the files of maps gone, its Setup window (defaults, clamping,
+// validation, trimming, Cancel, dependent controls) brought forward by the
+// platform's "Lumet Settings", and ending with the session.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "PlatformFixture.h"
+#include "Registry.h"
+#include "Setup.h"
+#include "UiDriver.h"
+#include "WinTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ovwtest::Numbers;
+using wintest::CRunningProgram;
+
+constexpr DWORD kWait = 20000;
+
+// Setup's controls.
+constexpr int kIdStatusWatch = 1002;
+constexpr int kIdPollingTime = 1003;
+constexpr int kIdPollingSpin = 1005;
+constexpr int kIdAutoSearch = 1006;
+constexpr int kIdTrapAccept = 1007;
+constexpr int kIdWriteEvent = 1011;
+constexpr int kIdCommunity = 1013;
+constexpr int kIdIntervalLabel = 1014;
+constexpr int kIdCommunityLabel = 1015;
+constexpr int kIdMinutesLabel = 1018;
+
+std::wstring TempFolder(const std::wstring& a_strName)
+{
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    return std::wstring(temp) + a_strName;
+}
+
+std::vector<std::uint8_t> FileBytes(const std::wstring& a_strPath)
+{
+    const auto text = wintest::ReadWholeFile(a_strPath);
+    return text ? std::vector<std::uint8_t>(text->begin(), text->end()) : std::vector<std::uint8_t>{};
+}
+
+void WriteBytes(const std::wstring& a_strPath, const std::vector<std::uint8_t>& a_bytes)
+{
+    std::ofstream out(fs::path(a_strPath), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(a_bytes.data()), static_cast<std::streamsize>(a_bytes.size()));
+}
+
+std::vector<std::uint8_t> Le32(std::uint32_t a_n)
+{
+    return {static_cast<std::uint8_t>(a_n), static_cast<std::uint8_t>(a_n >> 8), static_cast<std::uint8_t>(a_n >> 16),
+            static_cast<std::uint8_t>(a_n >> 24)};
+}
+
+// A map info file: version, stamp, one submap searched, no devices.
+std::vector<std::uint8_t> MapInfoFile(std::uint32_t a_nVersion, std::uint32_t a_nStamp)
+{
+    std::vector<std::uint8_t> bytes = Le32(a_nVersion);
+    for (std::uint8_t b : Le32(a_nStamp))
+        bytes.push_back(b);
+    for (std::uint8_t b : {1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
+        bytes.push_back(b);
+    return bytes;
+}
+
+std::size_t Count(const std::string& a_strText, const std::string& a_strLine)
+{
+    std::size_t n = 0;
+    for (std::size_t i = a_strText.find(a_strLine); i != std::string::npos; i = a_strText.find(a_strLine, i + 1))
+        ++n;
+    return n;
+}
+
+HWND Control(HWND a_hDlg, int a_nId)
+{
+    return ::GetDlgItem(a_hDlg, a_nId);
+}
+
+bool IsChecked(HWND a_hDlg, int a_nId)
+{
+    return ::SendMessageW(Control(a_hDlg, a_nId), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+class MapwickTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_strRoot = TempFolder(L"lumet-mapwick-" + std::to_wstring(::GetCurrentProcessId()));
+        std::error_code ec;
+        fs::remove_all(m_strRoot, ec);
+        fs::create_directories(fs::path(m_strRoot) / L"OpenView" / L"databases" / L"openview" / L"mapdb");
+        m_options.strInstallDir = m_strRoot + L"\\Lumet";
+        m_options.dwMainTrace = 1;
+        m_options.strPathName = m_strRoot + L"\\OpenView";
+        std::wstring strError;
+        ASSERT_TRUE(InstallProduct(m_options, strError)) << wintest::Narrow(strError);
+        m_platform = std::make_unique<ovwtest::CPlatformProcess>(
+            L"mw", m_strRoot + L"\\OpenView\\databases\\openview\\mapdb");
+        ASSERT_TRUE(m_platform->Started());
+        ::SetEnvironmentVariableW(L"LUMET_OVW_PIPE", m_platform->Pipe().c_str());
+        ::SetEnvironmentVariableW(L"LUMET_OVW_APP", L"Lumet for OpenView");
+    }
+    void TearDown() override
+    {
+        m_mapwick.reset();
+        m_platform.reset();
+        std::wstring strIgnored;
+        UninstallProduct(strIgnored);
+        ::SetEnvironmentVariableW(L"LUMET_OVW_PIPE", nullptr);
+        std::error_code ec;
+        fs::remove_all(m_strRoot, ec);
+    }
+
+    std::wstring MapInfo(const std::wstring& a_strMap) const { return m_options.strInstallDir + L"\\MapInfo\\" + a_strMap + L".map"; }
+    std::string Trace() const { return wintest::ReadWholeFile(m_options.strInstallDir + L"\\MainTrace1.log").value_or(""); }
+    bool WaitForTrace(const std::string& a_strLine, DWORD a_dwTimeOut = kWait) const
+    {
+        return uidriver::WaitFor([&] { return Trace().find(a_strLine) != std::string::npos; }, a_dwTimeOut);
+    }
+    std::string Ctl(const std::wstring& a_strArgs) const { return m_platform->CtlOut(a_strArgs); }
+    // A map made; its stamp.
+    std::uint32_t MakeMap(const std::wstring& a_strName)
+    {
+        return static_cast<std::uint32_t>(std::stoul(Ctl(L"create \"" + a_strName + L"\"")));
+    }
+    void StartMapwick()
+    {
+        m_mapwick = std::make_unique<CRunningProgram>(L"Mapwick.exe", L"");
+        ASSERT_TRUE(m_mapwick->Started());
+    }
+    // The session ends: Mapwick saves, cleans up and ends by itself.
+    DWORD EndSession()
+    {
+        Ctl(L"end-session");
+        return m_mapwick->Wait(kWait);
+    }
+    // The Setup window, shown by the platform's action.
+    HWND ShowSetup()
+    {
+        Ctl(L"action \"Lumet Settings\"");
+        HWND hSetup = nullptr;
+        uidriver::WaitFor([&] {
+            hSetup = ::FindWindowW(nullptr, L"Setup");
+            return hSetup && ::IsWindowVisible(hSetup);
+        });
+        return hSetup;
+    }
+
+    std::wstring m_strRoot;
+    CSetupOptions m_options;
+    std::unique_ptr<ovwtest::CPlatformProcess> m_platform;
+    std::unique_ptr<CRunningProgram> m_mapwick;
+};
+
+TEST_F(MapwickTest, StartsWithoutAnOpenMapAndEndsWithTheSession)
+{
+    StartMapwick();
+    ASSERT_TRUE(WaitForTrace("CMapwickApp::OnMapOpen(), name: , Success!")) << Trace();
+    const std::string trace = Trace();
+    EXPECT_NE(trace.find("Session Address: 127.0.0.1\r\n"), std::string::npos);
+    EXPECT_NE(trace.find("CMapwickApp::OnMapOpen(), name: , map-id: 1, start"), std::string::npos);
+    // No open map: no file name, nothing loaded.
+    EXPECT_NE(trace.find("CMapwickApp::GetMapInfoFileName(), map is ReadOnly"), std::string::npos);
+    EXPECT_EQ(EndSession(), 0u);
+    EXPECT_NE(Trace().find("CMapwickApp::SaveDoc(), MapInfoFile is Empty"), std::string::npos);
+}
+
+TEST_F(MapwickTest, FollowsMapOpeningsAndKeepsEachMapsFile)
+{
+    const std::uint32_t nStampA = MakeMap(L"Site A");
+    MakeMap(L"Site B");
+    MakeMap(L"site.north");
+    // Files of three maps that exist, and of one gone.
+    WriteBytes(MapInfo(L"site.north"), MapInfoFile(1, 1));
+    WriteBytes(MapInfo(L"Gone"), MapInfoFile(1, 1));
+    // A file of "Site A" from an older map of that name, and one of version 2.
+    WriteBytes(MapInfo(L"Site A"), MapInfoFile(1, nStampA + 1));
+    WriteBytes(MapInfo(L"Site B"), MapInfoFile(2, 0));
+    Ctl(L"open \"Site A\"");
+    StartMapwick();
+    ASSERT_TRUE(WaitForTrace("CMapwickApp::OnMapOpen(), name: Site A, Success!")) << Trace();
+    EXPECT_FALSE(wintest::FileExists(MapInfo(L"Gone")));
+    EXPECT_TRUE(wintest::FileExists(MapInfo(L"site.north")));
+
+    // The same map opened again: closed, saved, and opened with the next id.
+    Ctl(L"open \"Site A\"");
+    ASSERT_TRUE(WaitForTrace("CMapwickApp::OnMapOpen(), name: Site A, map-id: 2, start")) << Trace();
+    EXPECT_NE(Trace().find("Update MapName, old: Site A , new: Site A, bool=0"), std::string::npos);
+    // The old map's content was not taken: the file now holds the new stamp
+    // and empty tables.
+    std::vector<std::uint8_t> expected = Le32(1);
+    for (std::uint8_t b : Le32(nStampA))
+        expected.push_back(b);
+    for (int i = 0; i < 6; ++i)
+        expected.push_back(0);
+    EXPECT_EQ(FileBytes(MapInfo(L"Site A")), expected);
+
+    // A read-only map has no file: nothing is loaded or written.
+    Ctl(L"open \"Site B\" ro");
+    ASSERT_TRUE(WaitForTrace("CMapwickApp::OnMapOpen(), name: Site B, map-id: 3, start")) << Trace();
+    EXPECT_EQ(EndSession(), 0u);
+    EXPECT_EQ(FileBytes(MapInfo(L"Site B")), MapInfoFile(2, 0));
+    const std::string trace = Trace();
+    EXPECT_NE(trace.find("CMapwickApp::OnMapClose(), name: Site B, map-id: 3, start"), std::string::npos);
+    EXPECT_NE(trace.find("CMapwickApp::SaveDoc(), MapInfoFile is Empty"), std::string::npos);
+}
+
+TEST_F(MapwickTest, SetupShowsTheStoredSettingsAndKeepsWhatOKAccepts)
+{
+    // First start: nothing stored but the key.
+    {
+        CRegistry reg;
+        ASSERT_TRUE(reg.Open(HKEY_LOCAL_MACHINE, kRegControlKey, CRegistry::kWriteAccess));
+        for (LPCWSTR pszName : {kRegStatusWatch, kRegAutoSearch, kRegTrapAccept, kRegWriteEvent, kRegPollingTime,
+                                kRegCommunityName})
+            reg.DeleteValue(pszName);
+    }
+    MakeMap(L"M");
+    Ctl(L"open M");
+    StartMapwick();
+    ASSERT_TRUE(WaitForTrace("CMapwickApp::OnMapOpen(), name: M, Success!")) << Trace();
+    HWND hSetup = ShowSetup();
+    ASSERT_NE(hSetup, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(hSetup));
+    EXPECT_TRUE(IsChecked(hSetup, kIdStatusWatch));
+    EXPECT_TRUE(IsChecked(hSetup, kIdAutoSearch));
+    EXPECT_FALSE(IsChecked(hSetup, kIdTrapAccept));
+    EXPECT_FALSE(IsChecked(hSetup, kIdWriteEvent));
+    EXPECT_EQ(uidriver::WindowText(Control(hSetup, kIdPollingTime)), L"5");
+    EXPECT_EQ(uidriver::WindowText(Control(hSetup, kIdCommunity)), L"vestry");
+    EXPECT_FALSE(::IsWindowEnabled(Control(hSetup, IDOK)));
+    // Traps off: the community and its label are greyed; monitoring on.
+    EXPECT_FALSE(::IsWindowEnabled(Control(hSetup, kIdCommunity)));
+    EXPECT_FALSE(::IsWindowEnabled(Control(hSetup, kIdCommunityLabel)));
+    EXPECT_TRUE(::IsWindowEnabled(Control(hSetup, kIdPollingTime)));
+    uidriver::SaveWindowBitmap(hSetup, L"mapwick_setup.bmp");
+
+    // Monitoring off greys the interval, its arrows and both labels; traps
+    // on brings the community back.
+    uidriver::ClickButton(hSetup, kIdStatusWatch);
+    uidriver::ClickButton(hSetup, kIdTrapAccept);
+    ASSERT_TRUE(uidriver::WaitFor([&] { return !::IsWindowEnabled(Control(hSetup, kIdPollingTime)); }));
+    for (int nId : {kIdPollingSpin, kIdIntervalLabel, kIdMinutesLabel})
+        EXPECT_FALSE(::IsWindowEnabled(Control(hSetup, nId))) << nId;
+    EXPECT_TRUE(uidriver::WaitFor([&] { return ::IsWindowEnabled(Control(hSetup, kIdCommunity)); }));
+    EXPECT_TRUE(::IsWindowEnabled(Control(hSetup, IDOK)));
+    // Cancel: the stored values come back, and the window hides.
+    uidriver::ClickButton(hSetup, IDCANCEL);
+    ASSERT_TRUE(uidriver::WaitFor([&] { return !::IsWindowVisible(hSetup); }));
+    EXPECT_TRUE(IsChecked(hSetup, kIdStatusWatch));
+    EXPECT_FALSE(IsChecked(hSetup, kIdTrapAccept));
+
+    // Out of range: the standard message, the window stays, nothing saved.
+    hSetup = ShowSetup();
+    for (const wchar_t* pszBad : {L"0", L"61"}) {
+        ::SendMessageW(Control(hSetup, kIdPollingTime), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(pszBad));
+        uidriver::ClickButton(hSetup, IDOK);
+        HWND hBox = uidriver::WaitForMessageBox(hSetup);
+        ASSERT_NE(hBox, nullptr) << wintest::Narrow(pszBad);
+        EXPECT_EQ(uidriver::MessageBoxText(hBox), L"Please enter an integer between 1 and 60.");
+        uidriver::ClickButton(hBox, IDOK);
+        EXPECT_TRUE(uidriver::WaitFor([&] { return !::IsWindow(hBox); }));
+        EXPECT_TRUE(::IsWindowVisible(hSetup));
+    }
+    // A good interval and a community with blanks around it: saved trimmed.
+    ::SendMessageW(Control(hSetup, kIdPollingTime), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"12"));
+    ::SendMessageW(Control(hSetup, kIdCommunity), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"  public  "));
+    uidriver::ClickButton(hSetup, IDOK);
+    ASSERT_TRUE(uidriver::WaitFor([&] { return !::IsWindowVisible(hSetup); }));
+    EXPECT_EQ(uidriver::WindowText(Control(hSetup, kIdCommunity)), L"public");
+    CRegistry reg;
+    ASSERT_TRUE(reg.Open(HKEY_LOCAL_MACHINE, kRegControlKey));
+    DWORD dwPolling = 0, dwStatus = 9;
+    std::wstring strCommunity;
+    EXPECT_TRUE(reg.QueryDWORD(dwPolling, kRegPollingTime));
+    EXPECT_TRUE(reg.QueryDWORD(dwStatus, kRegStatusWatch));
+    EXPECT_TRUE(reg.QueryString(strCommunity, kRegCommunityName));
+    EXPECT_EQ(dwPolling, 12u);
+    EXPECT_EQ(dwStatus, 1u);
+    EXPECT_EQ(strCommunity, L"public");
+    EXPECT_EQ(EndSession(), 0u);
+}
+
+TEST_F(MapwickTest, StoredIntervalsAreClamped)
+{
+    MakeMap(L"M");
+    Ctl(L"open M");
+    for (const auto& [dwStored, pszShown] : {std::pair<DWORD, const wchar_t*>{0, L"1"}, {90, L"60"}}) {
+        {
+            CRegistry reg;
+            ASSERT_TRUE(reg.Open(HKEY_LOCAL_MACHINE, kRegControlKey, CRegistry::kWriteAccess));
+            reg.SetDWORD(dwStored, kRegPollingTime);
+        }
+        const std::size_t nStarted = Count(Trace(), "CMapwickApp::OnMapOpen(), name: M, Success!");
+        StartMapwick();
+        ASSERT_TRUE(uidriver::WaitFor(
+            [&] { return Count(Trace(), "CMapwickApp::OnMapOpen(), name: M, Success!") > nStarted; }, kWait));
+        HWND hSetup = ShowSetup();
+        ASSERT_NE(hSetup, nullptr);
+        EXPECT_EQ(uidriver::WindowText(Control(hSetup, kIdPollingTime)), pszShown) << dwStored;
+        EXPECT_EQ(EndSession(), 0u);
+        // The next run's platform: the session ended with this one.
+        m_platform->Start();
+        uidriver::WaitFor([&] { return m_platform->Ctl(L"open M") == 0; }, kWait);
+    }
+}
+
+} // namespace
