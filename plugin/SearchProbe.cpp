@@ -1,0 +1,96 @@
+#include "SearchProbe.h"
+
+#include "MibRequest.h"
+#include "PrinterIdent.h"
+
+namespace {
+
+// The fixed read community of the plug-in's own reads.
+constexpr char kReadCommunity[] = "vestry";
+constexpr char kDeviceDescr[] = "1.3.6.1.2.1.25.3.2.1.3";
+constexpr char kCurrentOperator[] = "1.3.6.1.2.1.43.5.1.1.4";
+constexpr char kMarkerDefaultIndex[] = "1.3.6.1.2.1.43.5.1.1.8";
+constexpr char kMarkerMarkTech[] = "1.3.6.1.2.1.43.10.2.1.2";
+constexpr std::int32_t kMarkTechUnknown = 2;
+
+// A request for the object's address; false when the text is neither kind.
+bool SetUp(CMibRequest& a_request, const CSearchObject& a_object, MibAccessMode a_nMode)
+{
+    if (a_object.strAddress.find('.') != std::string::npos)
+        a_request.SetIpAddress(a_object.strAddress);
+    else if (a_object.strAddress.find(':') != std::string::npos)
+        a_request.SetIpxAddress(a_object.strAddress);
+    else
+        return false;
+    a_request.SetAccessMode(a_nMode);
+    a_request.SetCommunity(kReadCommunity);
+    return true;
+}
+
+MibAccessMode ModeOf(const CSearchObject& a_object)
+{
+    return a_object.bPlatform ? accessPlatformFirst : accessGateway;
+}
+
+// One get of a_oid; false when the request could not be set up.
+bool Get(CMibRequest& a_request, const CSearchObject& a_object, MibAccessMode a_nMode, CObjectId a_oid)
+{
+    if (!SetUp(a_request, a_object, a_nMode))
+        return false;
+    a_request.Values().emplace_back(a_oid);
+    a_request.Load();
+    return true;
+}
+
+CObjectId WithIndex(const char* a_pszOid, std::int32_t a_nIndex)
+{
+    CObjectId oid(a_pszOid);
+    oid.Append(static_cast<std::uint32_t>(a_nIndex));
+    return oid;
+}
+
+} // namespace
+
+bool checkPrinter(CSearchObject& a_object)
+{
+    if (a_object.strAddress.empty())
+        return false;
+    CMibRequest request;
+    if (!Get(request, a_object, ModeOf(a_object), WithIndex(kDeviceDescr, a_object.nDeviceIndex)) ||
+        request.Values().empty())
+        return false;
+    const CMibValue& description = request.Values().front();
+    if (!IsMakerPrinter(description))
+        return false;
+    a_object.bPlatform = request.GetAccessMode() == accessPlatform;
+    if (IsExternalInterface(description))
+        a_object.bPlatform = false;
+    if (a_object.bPlatform)
+        a_object.bPlatform = checkOperator(a_object);
+    return true;
+}
+
+bool checkOperator(const CSearchObject& a_object)
+{
+    CMibRequest request;
+    return Get(request, a_object, accessPlatformFirst, WithIndex(kCurrentOperator, a_object.nDeviceIndex)) &&
+           request.GetAccessMode() == accessPlatform;
+}
+
+void loadMarkerTech(CSearchObject& a_object)
+{
+    std::int32_t nMarker = 0;
+    CMibRequest index;
+    if (Get(index, a_object, ModeOf(a_object), WithIndex(kMarkerDefaultIndex, a_object.nDeviceIndex)) &&
+        !index.Values().empty())
+        index.Values().front().GetInteger(nMarker);
+    CObjectId oid = WithIndex(kMarkerMarkTech, a_object.nDeviceIndex);
+    oid.Append(static_cast<std::uint32_t>(nMarker));
+    CMibRequest tech;
+    if (!Get(tech, a_object, ModeOf(a_object), oid))
+        return;
+    std::int32_t nTech = kMarkTechUnknown;
+    if (tech.Values().empty() || !tech.Values().front().GetInteger(nTech))
+        nTech = kMarkTechUnknown;
+    a_object.nMarkerTech = nTech;
+}
