@@ -1,6 +1,7 @@
 #include "MapwickApp.h"
 
 #include "AddressNet.h"
+#include "DlgAbout.h"
 #include "DlgSetup.h"
 #include "HelpFile.h"
 #include "MapwickMessages.h"
@@ -10,6 +11,7 @@
 #include "ThreadModaless.h"
 #include "Trace.h"
 #include "TraceFiles.h"
+#include "res/dlg_about.h"
 
 namespace {
 
@@ -776,5 +778,18 @@ void CMapwickApp::OnAction(const char* a_pszAction, const OVwObjectIdList*, OVwM
         ::SetForegroundWindow(hWnd);
     } else if (strAction == "Help") {
         WinHelp(0, kHelpFinder);
+    } else if (strAction == "About") {
+        OnAbout();
     }
+}
+
+void CMapwickApp::OnAbout()
+{
+    auto* pThread = new CThreadDlg(IDD_ABOUT, MakeDialog<CDlgAbout>);
+    if (!pThread->CreateThread()) {
+        delete pThread;
+        return;
+    }
+    Trace("CMapwickApp::OnAbout(), CreateThread, m_hThread: %u\n", TraceHandleNumber(pThread->GetThreadHandle()));
+    AddWaitingThread(pThread);
 }

@@ -78,6 +78,8 @@ public:
     void OnSubmapsChanged(OVwMapInfo* a_pMap, const OVwSubmapChangeList* a_pChanges, int a_nQualifier);
     void OnSymbolsChanged(OVwMapInfo* a_pMap, const OVwSymbolChangeList* a_pChanges, int a_nQualifier);
     void OnAction(const char* a_pszAction, const OVwObjectIdList* a_pSelection, OVwMapInfo* a_pMap);
+    // The About box in a thread of its own.
+    void OnAbout();
 
     CDlgSetup* GetSetup() const { return m_pDlgSetup.get(); }
     std::int32_t GetPrivateMapId() const { return m_nPrivateMapId; }

@@ -319,4 +319,43 @@ TEST_F(MapwickTest, StoredIntervalsAreClamped)
     }
 }
 
+// About from the platform's menu: a box of its own thread, which waits on
+// the list of threads to delete while it is open and is deleted once it
+// has closed.
+TEST_F(MapwickTest, AboutRunsInItsOwnThreadUntilClosed)
+{
+    MakeMap(L"M");
+    Ctl(L"open M");
+    StartMapwick();
+    ASSERT_TRUE(WaitForTrace("CMapwickApp::OnMapOpen(), name: M, Success!")) << Trace();
+    Ctl(L"action About");
+    HWND hAbout = nullptr;
+    ASSERT_TRUE(uidriver::WaitFor([&] {
+        hAbout = ::FindWindowW(nullptr, L"Lumet for OpenView Information");
+        return hAbout && ::IsWindowVisible(hAbout);
+    }, kWait));
+    EXPECT_EQ(uidriver::WindowText(Control(hAbout, 1020)), L"Lumet for OpenView 3.0");
+    EXPECT_EQ(uidriver::WindowText(Control(hAbout, 1022)), L"Copyright (C) 2026 Lumet\r\nAll rights reserved.");
+    uidriver::SaveWindowBitmap(hAbout, L"mapwick_about.bmp");
+    const std::string trace = Trace();
+    const std::size_t nAt = trace.find("CMapwickApp::OnAbout(), CreateThread, m_hThread: ");
+    ASSERT_NE(nAt, std::string::npos);
+    const std::string strHandle = trace.substr(nAt + 49, trace.find('\r', nAt) - nAt - 49);
+
+    // A map opening cleans the list up: the open box stays on it.
+    Ctl(L"open M");
+    ASSERT_TRUE(WaitForTrace("CMapwickApp::OnMapOpen(), name: M, map-id: 2, start")) << Trace();
+    EXPECT_NE(Trace().find("CMapwickApp::DeleteWaitingThread(), hThread=" + strHandle + ", Still Active, skip delete"),
+              std::string::npos)
+        << Trace();
+    uidriver::ClickButton(hAbout, IDOK);
+    ASSERT_TRUE(uidriver::WaitFor([&] { return !::IsWindow(hAbout); }, kWait));
+    // Once it has closed, the next clean-up deletes it.
+    Ctl(L"open M");
+    ASSERT_TRUE(WaitForTrace("CMapwickApp::OnMapOpen(), name: M, map-id: 3, start")) << Trace();
+    EXPECT_NE(Trace().find("CMapwickApp::DeleteWaitingThread(), hThread=" + strHandle + "\r\n"), std::string::npos)
+        << Trace();
+    EXPECT_EQ(EndSession(), 0u);
+}
+
 } // namespace
