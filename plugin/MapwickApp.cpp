@@ -9,6 +9,7 @@
 #include "Registry.h"
 #include "ResourceStringTable.h"
 #include "ThreadModaless.h"
+#include "ThreadSearch.h"
 #include "Trace.h"
 #include "TraceFiles.h"
 #include "res/dlg_about.h"
@@ -20,6 +21,7 @@ constexpr UINT kIdsCaption = 5;
 constexpr UINT kIdsSearchCanceledByMapChange = 6;
 constexpr DWORD kWaitAtShutdown = 180000;
 constexpr UINT kHelpFinder = 11;
+constexpr UINT kIdsReadOnly = 1004;
 
 std::string Narrow(const std::wstring& a_str)
 {
@@ -136,6 +138,7 @@ bool CMapwickApp::IsTrapAccept() const
 
 BOOL CMapwickApp::InitInstance()
 {
+    m_dwMainThread = ::GetCurrentThreadId();
     m_hGateway = MIBInitialize();
     OpenMainTrace();
     OpenMibTrace();
@@ -152,6 +155,7 @@ BOOL CMapwickApp::InitInstance()
         return FALSE;
     }
     SetMainWnd(m_pDlgSetup.get());
+    m_hMainWindow = m_pDlgSetup->GetSafeHwnd();
     ::UpdateWindow(m_pDlgSetup->GetSafeHwnd());
     m_pDlgSetup->ShowWindow(SW_HIDE);
 
@@ -171,6 +175,7 @@ int CMapwickApp::ExitInstance()
     if (m_hGateway > 0)
         MIBRelease(m_hGateway);
     m_hGateway = 0;
+    m_hMainWindow = nullptr;
     SetMainWnd(nullptr);
     m_pDlgSetup.reset();
     CloseMibTrace();
@@ -403,12 +408,22 @@ void CMapwickApp::OnSymbolsChanged(OVwMapInfo* a_pMap, const OVwSymbolChangeList
 
 void CMapwickApp::AddWaitingThread(CThreadModaless* a_pThread)
 {
+    if (::GetCurrentThreadId() != m_dwMainThread) {
+        std::lock_guard<std::mutex> hold(m_lockHandedOver);
+        m_handedOver.push_back(a_pThread);
+        return;
+    }
     DeleteWaitingThread(false);
     m_waitingThreads.push_back(a_pThread);
 }
 
 void CMapwickApp::DeleteWaitingThread(bool a_bWaitExit)
 {
+    {
+        std::lock_guard<std::mutex> hold(m_lockHandedOver);
+        m_waitingThreads.insert(m_waitingThreads.end(), m_handedOver.begin(), m_handedOver.end());
+        m_handedOver.clear();
+    }
     Trace("CMapwickApp::DeleteWaitingThread(a_bWaitExit=%d), count=%d\n", a_bWaitExit ? 1 : 0,
           static_cast<int>(m_waitingThreads.size()));
     for (auto it = m_waitingThreads.begin(); it != m_waitingThreads.end();) {
@@ -444,9 +459,8 @@ void CMapwickApp::DeleteWaitingThread(bool a_bWaitExit)
 }
 
 // --- Worker threads --------------------------------------------------------------
-// The search, polling and trap threads join these operations as they are
-// built; until then no such thread ever exists, and the operations do what
-// needs no thread.
+// The polling and trap threads join these operations as they are built;
+// until then no such thread exists, and the operations do what needs none.
 
 bool CMapwickApp::EnablePolling(bool a_bPolling)
 {
@@ -469,14 +483,26 @@ bool CMapwickApp::EnableTrap(bool a_bTrap)
     return bExisted;
 }
 
-bool CMapwickApp::StartSearch(COVwSymbolList& a_symbols, bool)
+bool CMapwickApp::StartSearch(COVwSymbolList& a_symbols, bool a_bWholeMap)
 {
     std::lock_guard<std::mutex> hold(m_lockSearch);
     if (m_pThreadSearch) {
         ShowMessageSearchAlreadyExist();
         return false;
     }
-    if (!a_symbols.HasSearchableNode()) {
+    if (a_symbols.HasSearchableNode()) {
+        auto* pSearch = new CThreadSearch;
+        pSearch->m_nMapId = m_nPrivateMapId;
+        pSearch->PostPause();
+        if (!pSearch->CreateThread()) {
+            delete pSearch;
+            return true;
+        }
+        pSearch->WaitPause(INFINITE);
+        FeedSearch(*pSearch, a_symbols, a_bWholeMap);
+        pSearch->Restart();
+        m_pThreadSearch = pSearch;
+    } else {
         // Nothing here can answer: its submaps count as searched.
         std::lock_guard<std::mutex> holdDatabase(m_lockDatabase);
         for (std::size_t i = 0; i < a_symbols.GetCount(); ++i)
@@ -485,13 +511,51 @@ bool CMapwickApp::StartSearch(COVwSymbolList& a_symbols, bool)
     return true;
 }
 
+namespace {
+
+// What a search is offered for a symbol: its address and SNMP support, only
+// for a node whose status is normal.
+template <class TOffer>
+void OfferSymbols(const COVwSymbolList& a_symbols, bool a_bWholeMap, TOffer a_offer)
+{
+    for (std::size_t i = 0; i < a_symbols.GetCount(); ++i) {
+        const COVwSymbol& symbol = a_symbols[i];
+        std::string strAddress;
+        bool bSnmp = false;
+        if (symbol.IsNode() && symbol.GetStatusDefault() == OVW_STATUS_NORMAL) {
+            strAddress = symbol.GetAddress();
+            bSnmp = symbol.IsSNMPSupported();
+        }
+        a_offer(strAddress, symbol.GetObjectId(), a_bWholeMap ? symbol.GetSubmapId() : 0, bSnmp);
+    }
+}
+
+} // namespace
+
+void CMapwickApp::FeedSearch(CThreadSearch& a_search, const COVwSymbolList& a_symbols, bool a_bWholeMap)
+{
+    a_search.m_nMapId = m_nPrivateMapId;
+    OfferSymbols(a_symbols, a_bWholeMap,
+                 [&](const std::string& a_strAddress, std::uint32_t a_nObject, std::uint32_t a_nSubmap, bool a_bSnmp) {
+                     if (a_bWholeMap)
+                         a_search.AddSubmapObject(a_strAddress, a_nObject, a_nSubmap, a_bSnmp, 1);
+                     else
+                         a_search.AddObject(a_strAddress, a_nObject, a_bSnmp, 1);
+                 });
+}
+
 bool CMapwickApp::StopSearch()
 {
     Trace("CMapwickApp::StopSearch()\n");
     bool bStopped = false;
     {
         std::lock_guard<std::mutex> hold(m_lockSearch);
-        bStopped = m_pThreadSearch != nullptr;
+        if (m_pThreadSearch) {
+            m_pThreadSearch->PostQuit();
+            AddWaitingThread(m_pThreadSearch);
+            m_pThreadSearch = nullptr;
+            bStopped = true;
+        }
     }
     DeleteWaitingThread(false);
     Trace("CMapwickApp::StopSearch(), bSuccess: %d\n", bStopped ? 1 : 0);
@@ -532,6 +596,11 @@ void CMapwickApp::AutoRegisterMap(const COVwMap& a_map)
 
 void CMapwickApp::AutoRegisterCurrentMap()
 {
+    {
+        std::lock_guard<std::mutex> hold(m_lockSearch);
+        if (m_pThreadSearch && m_pThreadSearch->m_bSubmapSearch)
+            return;
+    }
     COVwMap map;
     if (map.OVwCopyMapInfo())
         AutoRegisterMap(map);
@@ -560,17 +629,33 @@ void CMapwickApp::OnSubmapChange(const COVwMap& a_map, const COVwSubmapList& a_s
     execSearch(symbols, true);
 }
 
-void CMapwickApp::execSearch(COVwSymbolList& a_symbols, bool)
+void CMapwickApp::execSearch(COVwSymbolList& a_symbols, bool a_bWholeMap)
 {
-    // The pause-search thread that hands these to a running search comes
-    // with the search itself.
     if (a_symbols.GetCount() == 0)
         return;
+    auto* pPause = new CThreadPauseSearch;
+    pPause->SetMapId(m_nPrivateMapId);
+    Trace("CMapwickApp::execSearch(), CreateThreadPauseSearch: %p\n", static_cast<void*>(pPause));
+    OfferSymbols(a_symbols, a_bWholeMap,
+                 [&](const std::string& a_strAddress, std::uint32_t a_nObject, std::uint32_t a_nSubmap, bool a_bSnmp) {
+                     if (a_bWholeMap)
+                         pPause->AddSubmapObject(a_strAddress, a_nObject, a_nSubmap, a_bSnmp, 1);
+                     else
+                         pPause->AddObject(a_strAddress, a_nObject, a_bSnmp, 1);
+                 });
+    if (!pPause->CreateThread()) {
+        delete pPause;
+        return;
+    }
+    AddWaitingThread(pPause);
 }
 
 void CMapwickApp::ShowMessageSearchAlreadyExist()
 {
     auto* pMessage = new CThreadMessage(kIdsSearchAlreadyExists, kIdsCaption);
+    // In front of the running search's progress window.
+    if (m_pThreadSearch)
+        pMessage->SetOwnerWnd(m_pThreadSearch->GetDialogWindow());
     if (!pMessage->CreateThread()) {
         delete pMessage;
         return;
@@ -751,6 +836,8 @@ void CMapwickApp::OnFinishSearchSymbol(WPARAM a_wParam)
         return;
     }
     std::lock_guard<std::mutex> hold(m_lockSearch);
+    if (m_pThreadSearch)
+        AddWaitingThread(m_pThreadSearch);
     m_pThreadSearch = nullptr;
     SaveDoc();
 }
@@ -767,7 +854,7 @@ void CMapwickApp::OnRequestWriteAlertMessage(WPARAM a_wParam, LPARAM)
 
 // --- Actions -----------------------------------------------------------------------
 
-void CMapwickApp::OnAction(const char* a_pszAction, const OVwObjectIdList*, OVwMapInfo* a_pMap)
+void CMapwickApp::OnAction(const char* a_pszAction, const OVwObjectIdList* a_pSelection, OVwMapInfo* a_pMap)
 {
     const std::string strAction = a_pszAction ? a_pszAction : "";
     if (strAction == "Lumet Settings") {
@@ -780,7 +867,52 @@ void CMapwickApp::OnAction(const char* a_pszAction, const OVwObjectIdList*, OVwM
         WinHelp(0, kHelpFinder);
     } else if (strAction == "About") {
         OnAbout();
+    } else if (strAction == "Register Open map") {
+        OnRegisterOpenMap(a_pMap);
+    } else if (strAction == "Register Selected nodes") {
+        OnRegisterSelectedNodes(a_pSelection, a_pMap);
     }
+}
+
+void CMapwickApp::ShowMessageReadOnly()
+{
+    auto* pMessage = new CThreadMessage(kIdsReadOnly, kIdsCaption);
+    if (!pMessage->CreateThread()) {
+        delete pMessage;
+        return;
+    }
+    AddWaitingThread(pMessage);
+}
+
+void CMapwickApp::OnRegisterOpenMap(OVwMapInfo* a_pMap)
+{
+    if (!IsCurrentMap(a_pMap))
+        return;
+    const COVwMap map(a_pMap);
+    if (!map.IsWritable()) {
+        ShowMessageReadOnly();
+        return;
+    }
+    COVwSymbolList symbols;
+    map.ListAllSymbols(symbols);
+    StartSearch(symbols, true);
+}
+
+void CMapwickApp::OnRegisterSelectedNodes(const OVwObjectIdList* a_pSelection, OVwMapInfo* a_pMap)
+{
+    if (!IsCurrentMap(a_pMap))
+        return;
+    const COVwMap map(a_pMap);
+    if (!map.IsWritable()) {
+        ShowMessageReadOnly();
+        return;
+    }
+    std::vector<std::uint32_t> objects;
+    for (int i = 0; a_pSelection && i < a_pSelection->count; ++i)
+        objects.push_back(a_pSelection->object_ids[i]);
+    COVwSymbolList symbols;
+    symbols.SetBySelection(map, objects);
+    StartSearch(symbols, false);
 }
 
 void CMapwickApp::OnAbout()

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -82,7 +83,17 @@ public:
     void OnAbout();
 
     CDlgSetup* GetSetup() const { return m_pDlgSetup.get(); }
-    std::int32_t GetPrivateMapId() const { return m_nPrivateMapId; }
+    // For the worker threads: the window their messages go to, and the
+    // map-opening counter.
+    HWND GetMainWindow() const { return m_hMainWindow.load(); }
+    std::int32_t GetPrivateMapId() const { return m_nPrivateMapId.load(); }
+
+    // The running search, under the search lock.
+    std::mutex& SearchLock() { return m_lockSearch; }
+    CThreadSearch* GetSearchThread() const { return m_pThreadSearch; }
+    void SetSearchThread(CThreadSearch* a_pThread) { m_pThreadSearch = a_pThread; }
+    // Offers the symbols to a parked search.
+    void FeedSearch(CThreadSearch& a_search, const COVwSymbolList& a_symbols, bool a_bWholeMap);
 
     // The database and its lock, for the worker threads and the map code.
     std::mutex& DatabaseLock() { return m_lockDatabase; }
@@ -94,6 +105,12 @@ public:
     std::uint32_t GetMapStamp() const { return m_nMapStamp; }
     bool IsMapWritable() const { return m_bMapWritable; }
     const std::string& GetSessionAddress() const { return m_strSessionAddress; }
+
+    // The action handlers of the registration searches.
+    void OnRegisterOpenMap(OVwMapInfo* a_pMap);
+    void OnRegisterSelectedNodes(const OVwObjectIdList* a_pSelection, OVwMapInfo* a_pMap);
+    // Message 1004: the map may not be changed.
+    void ShowMessageReadOnly();
 
     // The nine actions, in the order they are registered.
     static const char* const kActions[9];
@@ -112,8 +129,6 @@ private:
     // The symbols of an object on the open map; false without a map record.
     template <class TEach>
     void ForSymbolsOfObject(std::uint32_t a_nObject, TEach a_each);
-    // The map id guard of the registered messages.
-    bool IsCurrentMapId(std::int32_t a_nMapId) const { return a_nMapId == (m_nPrivateMapId & 0xFFFF); }
 
     // In the order of the application's members.
     CThreadSearch* m_pThreadSearch = nullptr;
@@ -124,8 +139,14 @@ private:
     std::mutex m_lockTrap;
     std::mutex m_lockDatabase;
     CMapInfoDoc m_doc;
-    std::int32_t m_nPrivateMapId = 0;
+    std::atomic<std::int32_t> m_nPrivateMapId{0};
     std::vector<CThreadModaless*> m_waitingThreads;
+    // Threads handed over by worker threads, taken into the list by the
+    // main thread, which alone owns it.
+    std::mutex m_lockHandedOver;
+    std::vector<CThreadModaless*> m_handedOver;
+    DWORD m_dwMainThread = 0;
+    std::atomic<HWND> m_hMainWindow{nullptr};
     MIBHANDLE m_hGateway = 0;
 
     std::unique_ptr<CDlgSetup> m_pDlgSetup;

@@ -1,0 +1,339 @@
+#include "ThreadSearch.h"
+
+#include "DlgSearch.h"
+#include "MapwickApp.h"
+#include "MapwickMessages.h"
+#include "Trace.h"
+#include "res/dlg_search.h"
+
+namespace {
+
+unsigned HandleOf(const winui::UiThread& a_thread)
+{
+    return TraceHandleNumber(a_thread.GetThreadHandle());
+}
+
+} // namespace
+
+// --- CThreadSearch -----------------------------------------------------------
+
+CThreadSearch::CThreadSearch()
+    : m_hEventPaused(::CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      m_hEventRestart(::CreateEventW(nullptr, FALSE, FALSE, nullptr))
+{
+}
+
+CThreadSearch::~CThreadSearch() = default;
+
+HWND CThreadSearch::GetDialogWindow() const
+{
+    const CDlgSearch* pDlg = m_pDlgSearch.load();
+    return pDlg ? pDlg->GetSafeHwnd() : nullptr;
+}
+
+BOOL CThreadSearch::PostPause()
+{
+    Trace("CThreadSearch::PostPause(void), start....\n");
+    BOOL bPaused = FALSE;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_bSearching) {
+            m_bPause = true;
+            bPaused = TRUE;
+        }
+    }
+    Trace("CThreadSearch::PostPause(void), end\n");
+    return bPaused;
+}
+
+BOOL CThreadSearch::WaitPause(DWORD a_dwTimeOut)
+{
+    Trace("CThreadSearch::WaitPause(), hThread=%u....\n", HandleOf(*this));
+    BOOL bPaused = FALSE;
+    if (IsStillActive())
+        bPaused = ::WaitForSingleObject(m_hEventPaused.get(), a_dwTimeOut) == WAIT_OBJECT_0;
+    Trace("CThreadSearch::WaitPause(), hThread=%u, bSuccess: %d\n", HandleOf(*this), bPaused);
+    return bPaused;
+}
+
+void CThreadSearch::Restart()
+{
+    m_bPause = false;
+    ::SetEvent(m_hEventRestart.get());
+}
+
+BOOL CThreadSearch::Add(const std::string& a_strAddress, std::uint32_t a_nObject, std::uint32_t a_nSubmap,
+                        bool a_bPlatform, std::int32_t a_nDevice)
+{
+    // The first offer of an object wins.
+    if (a_strAddress.empty() || m_objects.count(a_nObject))
+        return FALSE;
+    CSearchObject object;
+    object.strAddress = a_strAddress;
+    object.bPlatform = a_bPlatform;
+    object.nSubmap = a_nSubmap;
+    object.nDeviceIndex = a_nDevice;
+    m_queue.push_back(a_nObject);
+    m_objects[a_nObject] = object;
+    return TRUE;
+}
+
+BOOL CThreadSearch::AddObject(const std::string& a_strAddress, std::uint32_t a_nObject, bool a_bPlatform,
+                              std::int32_t a_nDevice)
+{
+    if (a_strAddress.empty())
+        return TRUE;
+    m_bSubmapSearch = false;
+    return Add(a_strAddress, a_nObject, 0, a_bPlatform, a_nDevice);
+}
+
+BOOL CThreadSearch::AddSubmapObject(const std::string& a_strAddress, std::uint32_t a_nObject, std::uint32_t a_nSubmap,
+                                    bool a_bPlatform, std::int32_t a_nDevice)
+{
+    if (Add(a_strAddress, a_nObject, a_nSubmap, a_bPlatform, a_nDevice))
+        ++m_pending[a_nSubmap];
+    m_bSubmapSearch = true;
+    return TRUE;
+}
+
+void CThreadSearch::PostQuit()
+{
+    Trace("CThreadSearch::PostQuit (), m_hThread=%u....\n", HandleOf(*this));
+    if (CDlgSearch* pDlg = m_pDlgSearch.load()) {
+        const HWND hDlg = pDlg->GetSafeHwnd();
+        if (hDlg && ::IsWindow(hDlg)) {
+            // Sent: the dialog has taken it when this returns.
+            ::SendMessageW(hDlg, g_nMsgCancelSearch, 0, 0);
+            ::ShowWindow(hDlg, SW_HIDE);
+        }
+    }
+    if (m_bPause) {
+        Trace("CThreadSearch::PostQuit(), m_hThread=%u, restart!\n", HandleOf(*this));
+        Restart();
+    }
+    Trace("CThreadSearch::PostQuit(), m_hThread=%u, end\n", HandleOf(*this));
+}
+
+BOOL CThreadSearch::WaitExit(DWORD a_dwTimeOut)
+{
+    Trace("CThreadSearch::WaitExit(a_dwTimeOut=%u), hThread=%u....\n", static_cast<unsigned>(a_dwTimeOut),
+          HandleOf(*this));
+    const BOOL bExited = CThreadModaless::WaitExit(a_dwTimeOut);
+    Trace("CThreadSearch::WaitExit(), hThread=%u, Success!\n", HandleOf(*this));
+    return bExited;
+}
+
+BOOL CThreadSearch::InitInstance()
+{
+    auto* pDlgThread = new CThreadDlg(IDD_DLG_SEARCH, MakeDialog<CDlgSearch>);
+    if (pDlgThread->CreateThread()) {
+        pDlgThread->WaitInit(INFINITE);
+        auto* pDlg = dynamic_cast<CDlgSearch*>(pDlgThread->GetDialog());
+        m_pDlgSearch = pDlg;
+    }
+    searchObjects();
+    updateSearchResult();
+    CDlgSearch* pDlg = m_pDlgSearch.load();
+    if (!pDlg || pDlg->IsReportFinish())
+        Post(g_nMsgFinishSearchSymbol, static_cast<WPARAM>(m_nMapId), 0);
+    else
+        Trace("***Search Cancel!!!\n");
+    m_pDlgSearch = nullptr;
+    if (pDlg && pDlg->GetSafeHwnd())
+        ::PostMessageW(pDlg->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    pDlgThread->WaitExit(INFINITE);
+    delete pDlgThread;
+    CThreadModaless::InitInstance();
+    return FALSE;
+}
+
+int CThreadSearch::ExitInstance()
+{
+    CThreadModaless::ExitInstance();
+    return 10;
+}
+
+void CThreadSearch::searchObjects()
+{
+    CDlgSearch* pDlg = m_pDlgSearch.load();
+    if (pDlg)
+        pDlg->SetProgressRange(0, static_cast<int>(m_queue.size()), 1);
+    std::unique_lock<std::mutex> hold(m_lock);
+    for (;;) {
+        if (m_bPause) {
+            waitRestart();
+            if (pDlg) {
+                pDlg->SetProgressRange(0, static_cast<int>(m_objects.size()), 1);
+                pDlg->SetProgressPos(static_cast<int>(m_objects.size() - m_queue.size()));
+            }
+            hold.unlock();
+            hold.lock();
+            continue;
+        }
+        if ((pDlg && pDlg->IsCancel()) || m_queue.empty())
+            break;
+        hold.unlock();
+        const std::uint32_t nObject = m_queue.front();
+        m_queue.pop_front();
+        CSearchObject object = m_objects[nObject];
+        Trace("CThreadSearch::searchObjects(), id: %d, address: %s\n", static_cast<int>(nObject),
+              object.strAddress.c_str());
+        if (checkPrinter(object)) {
+            loadMarkerTech(object);
+            notifyFound(nObject, object);
+        } else {
+            notifyNotFound(nObject);
+        }
+        Trace("CThreadSearch::searchObjects(), id: %d, end\n", static_cast<int>(nObject));
+        countDone(object);
+        if (pDlg)
+            pDlg->StepProgress();
+        hold.lock();
+    }
+    m_bSearching = false;
+}
+
+void CThreadSearch::waitRestart()
+{
+    Trace("CThreadSearch::waitRestart(), hThread=%u....\n", HandleOf(*this));
+    ::SetEvent(m_hEventPaused.get());
+    ::WaitForSingleObject(m_hEventRestart.get(), INFINITE);
+    Trace("CThreadSearch::waitRestart(), hThread=%u, Success!\n", HandleOf(*this));
+}
+
+void CThreadSearch::Post(UINT a_nMsg, WPARAM a_wParam, LPARAM a_lParam) const
+{
+    CMapwickApp* pApp = CMapwickApp::Instance();
+    if (const HWND hMain = pApp ? pApp->GetMainWindow() : nullptr)
+        ::PostMessageW(hMain, a_nMsg, a_wParam, a_lParam);
+}
+
+void CThreadSearch::notifyFound(std::uint32_t a_nObject, const CSearchObject& a_object)
+{
+    if (CMapwickApp* pApp = CMapwickApp::Instance()) {
+        std::lock_guard<std::mutex> hold(pApp->DatabaseLock());
+        CSymbolSearch& symbols = pApp->Database().m_symbols;
+        symbols.SetPlatformSnmp(a_nObject, a_object.bPlatform);
+        symbols.AddDevice(a_nObject, a_object.nDeviceIndex);
+        symbols.SetMarkerTech(a_nObject, a_object.nDeviceIndex, a_object.nMarkerTech);
+    }
+    Post(g_nMsgFindOrvanSymbol, a_nObject, m_nMapId);
+}
+
+void CThreadSearch::notifyNotFound(std::uint32_t a_nObject)
+{
+    if (CMapwickApp* pApp = CMapwickApp::Instance()) {
+        std::lock_guard<std::mutex> hold(pApp->DatabaseLock());
+        pApp->Database().m_symbols.RemoveObject(a_nObject);
+    }
+    Post(g_nMsgResetOrvanSymbol, a_nObject, m_nMapId);
+}
+
+void CThreadSearch::countDone(const CSearchObject& a_object)
+{
+    const auto it = m_pending.find(a_object.nSubmap);
+    if (it != m_pending.end())
+        --it->second;
+}
+
+void CThreadSearch::updateSearchResult()
+{
+    if (m_pending.empty())
+        return;
+    CMapwickApp* pApp = CMapwickApp::Instance();
+    if (!pApp)
+        return;
+    if (m_nMapId != pApp->GetPrivateMapId()) {
+        Trace("CThreadSearch::updateSearchResult(), map-id, this(%d) != app(%d)\n", static_cast<int>(m_nMapId),
+              static_cast<int>(pApp->GetPrivateMapId()));
+        return;
+    }
+    std::lock_guard<std::mutex> hold(pApp->DatabaseLock());
+    for (const auto& [nSubmap, nCount] : m_pending)
+        pApp->Database().m_submaps.SetState(nSubmap, nCount == 0 ? 0 : nCount > 0 ? 2 : 3);
+}
+
+// --- CThreadPauseSearch ----------------------------------------------------------
+
+void CThreadPauseSearch::AddSubmapObject(const std::string& a_strAddress, std::uint32_t a_nObject,
+                                         std::uint32_t a_nSubmap, bool a_bPlatform, std::int32_t a_nDevice)
+{
+    CSearchObject object;
+    object.strAddress = a_strAddress;
+    object.nSubmap = a_nSubmap;
+    object.bPlatform = a_bPlatform;
+    object.nDeviceIndex = a_nDevice;
+    m_objects[a_nObject] = object;
+}
+
+void CThreadPauseSearch::AddObject(const std::string& a_strAddress, std::uint32_t a_nObject, bool a_bPlatform,
+                                   std::int32_t a_nDevice)
+{
+    AddSubmapObject(a_strAddress, a_nObject, 0, a_bPlatform, a_nDevice);
+}
+
+BOOL CThreadPauseSearch::InitInstance()
+{
+    Trace("CThreadPauseSearch::InitInstance(), start....\n");
+    CThreadModaless::InitInstance();
+    CMapwickApp* pApp = CMapwickApp::Instance();
+    if (!pApp || m_nMapId != pApp->GetPrivateMapId())
+        return FALSE;
+    {
+        std::lock_guard<std::mutex> hold(pApp->SearchLock());
+        CThreadSearch* pSearch = pApp->GetSearchThread();
+        bool bFinished = false;
+        if (pSearch) {
+            if (pSearch->m_nMapId != m_nMapId) {
+                Trace("CThreadPauseSearch::InitInstance(), MapId(%u) != AppMapId(%u)\n",
+                      static_cast<unsigned>(pSearch->m_nMapId), static_cast<unsigned>(m_nMapId));
+                bFinished = true;
+            } else {
+                Trace("CThreadPauseSearch::InitInstance(), PostPause(), hThread=%u....\n", HandleOf(*pSearch));
+                if (pSearch->PostPause()) {
+                    Trace("CThreadPauseSearch::InitInstance(), PostPause(), hThread=%u, success\n", HandleOf(*pSearch));
+                    while (!pSearch->WaitPause(1000)) {
+                        if (pApp->GetPrivateMapId() != m_nMapId) {
+                            Trace("CThreadPauseSearch::InitInstance(), pApp->MapId(%u) != MapId(%u)\n",
+                                  static_cast<unsigned>(pApp->GetPrivateMapId()), static_cast<unsigned>(m_nMapId));
+                            bFinished = true;
+                            break;
+                        }
+                    }
+                } else {
+                    // It has left its loop: a fresh search takes the objects.
+                    Trace("CThreadPauseSearch::InitInstance(), PostPause(), hThread=%u, failure\n", HandleOf(*pSearch));
+                    pSearch->PostQuit();
+                    pApp->AddWaitingThread(pSearch);
+                    pApp->SetSearchThread(nullptr);
+                    pSearch = nullptr;
+                }
+            }
+        }
+        if (!bFinished && !pSearch) {
+            pSearch = new CThreadSearch;
+            pApp->SetSearchThread(pSearch);
+            pSearch->m_nMapId = m_nMapId;
+            Trace("CThreadPauseSearch::InitInstance(), CreateSearchThread: %p\n", static_cast<void*>(pSearch));
+            pSearch->PostPause();
+            pSearch->CreateThread();
+            pSearch->WaitPause(INFINITE);
+        }
+        if (!bFinished) {
+            if (!pSearch->IsPaused()) {
+                Trace("CThreadPauseSearch::InitInstance(), SearchThread is not pause, hThread=%u\n", HandleOf(*pSearch));
+            } else {
+                for (const auto& [nObject, object] : m_objects) {
+                    if (object.nSubmap != 0)
+                        pSearch->AddSubmapObject(object.strAddress, nObject, object.nSubmap, object.bPlatform,
+                                                 object.nDeviceIndex);
+                    else
+                        pSearch->AddObject(object.strAddress, nObject, object.bPlatform, object.nDeviceIndex);
+                }
+                pSearch->Restart();
+            }
+        }
+    }
+    Trace("CThreadPauseSearch::InitInstance(), end\n");
+    return FALSE;
+}
