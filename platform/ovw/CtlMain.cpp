@@ -26,7 +26,9 @@ const char kUsage[] =
     "  maps                       list the maps\n"
     "  open MAP [ro]              open a map\n"
     "  close                      close the open map\n"
-    "  add-submap NAME [FLAGS]    add a submap; prints its id\n"
+    "  add-submap NAME [FLAGS [quiet]]  add a submap; prints its id (quiet: the\n"
+    "                             applications hear of it only when published)\n"
+    "  publish-submap SUBMAP      tell the applications of a new submap, with its nodes\n"
     "  add-node SUBMAP LABEL HOST IPSTATUS INTERFACES [ip] [ipx] [snmp]\n"
     "                             add a node (interfaces separated by ';');\n"
     "                             prints its object and symbol ids\n"
@@ -86,11 +88,16 @@ bool Request(const std::vector<std::string>& a_args, ovw::CMessage& a_request)
         items = {a_args[1], access(2)};
     } else if (cmd == "close" && n == 1) {
         a_request.nKind = ovw::opCloseMap;
-    } else if (cmd == "add-submap" && (n == 2 || n == 3)) {
+    } else if (cmd == "add-submap" && n >= 2 && n <= 4) {
         a_request.nKind = ovw::opAddSubmap;
-        if (n == 3 && !Number(a_args[2], a))
+        if (n >= 3 && !Number(a_args[2], a))
             return false;
-        items = {a_args[1], a};
+        if (n == 4 && a_args[3] != "quiet")
+            return false;
+        items = {a_args[1], a, std::int32_t{n == 4 ? 1 : 0}};
+    } else if (cmd == "publish-submap" && n == 2 && Number(a_args[1], a)) {
+        a_request.nKind = ovw::opPublishSubmap;
+        items = {a};
     } else if (cmd == "add-node" && n >= 6 && Number(a_args[1], a) && Number(a_args[4], b)) {
         a_request.nKind = ovw::opAddNode;
         std::int32_t bIp = 0, bIpx = 0, bSnmp = 0;

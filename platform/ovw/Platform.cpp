@@ -378,7 +378,10 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
         m_open->submaps[nId] = {nId, static_cast<std::uint32_t>(nFlags), strName};
         if (!Save(strError))
             return Answer(a_request, errStore, strError);
-        Broadcast(eventSubmapsChanged, qualAdded, {nId}, {maskSubmapAdded});
+        std::int32_t nQuiet = 0;
+        a_request.Int(2, nQuiet);
+        if (nQuiet == 0)
+            Broadcast(eventSubmapsChanged, qualAdded, {nId}, {maskSubmapAdded});
         CMessage answer = Answer(a_request, errNone);
         answer.items.emplace_back(static_cast<std::int32_t>(nId));
         return answer;
@@ -468,6 +471,15 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
         symbol->second.nStatusSource = nSource;
         if (!Save(strError))
             return Answer(a_request, errStore, strError);
+        return Answer(a_request, errNone);
+    }
+    case opPublishSubmap: {
+        std::int32_t nSubmap = 0;
+        if (!a_request.Int(0, nSubmap))
+            return Answer(a_request, errBadRequest, "a submap is needed");
+        if (!m_open->submaps.count(static_cast<std::uint32_t>(nSubmap)))
+            return Answer(a_request, errNoRecord, "no submap " + std::to_string(nSubmap));
+        Broadcast(eventSubmapsChanged, qualAdded, {static_cast<std::uint32_t>(nSubmap)}, {maskSubmapAdded});
         return Answer(a_request, errNone);
     }
     case opSetSubmap: {

@@ -30,7 +30,7 @@ enum Operation : std::uint16_t {
     opDeleteMap = 2,      // name
     opOpenMap = 3,        // name, access (1 read-only, 2 read-write)
     opCloseMap = 4,
-    opAddSubmap = 5,      // name, flags → submap id
+    opAddSubmap = 5,      // name, flags[, quiet: not told until published] → submap id
     opAddNode = 6,        // submap, label, host name, IP status, interface list, isIP, isIPX, isSNMP → object, symbol
     opSetField = 7,       // object, field name, type (or kFieldTextList), value: int, text, or texts joined by '\n'
     opDump = 8,           // → the dump text
@@ -42,6 +42,7 @@ enum Operation : std::uint16_t {
     opAddSymbol = 14,     // submap, object, label → symbol id (another symbol of an object)
     opFailNext = 15,      // call name (as in the client library: "OVwSetSymbolType"), text
     opSetStatusSource = 16,  // symbol, source (1 the object's, 3 the symbol's, other: compound)
+    opPublishSubmap = 17,    // submap: told to the sessions as new (one made quietly and filled)
     // The client library's (the plug-in's calls).
     opGetMapInfo = 20,    // → name, access, stamp
     opListSubmaps = 21,   // → ids, flags
