@@ -10,6 +10,7 @@
 #include "ResourceStringTable.h"
 #include "ThreadModaless.h"
 #include "ThreadSearch.h"
+#include "MapwickPolling.h"
 #include "Trace.h"
 #include "TraceFiles.h"
 #include "res/dlg_about.h"
@@ -354,8 +355,7 @@ void CMapwickApp::OnMapOpen(const COVwMap& a_map)
         EnablePolling(true);
     } else {
         EnablePolling(false);
-        // The alert collector comes with the event-browser alerts; nothing
-        // is pending before it.
+        m_alerts.RemoveAll();
     }
     EnableTrap(IsTrapAccept());
     Trace("CMapwickApp::OnMapOpen(), name: %s, Success!\n", a_map.GetName().c_str());
@@ -368,6 +368,7 @@ void CMapwickApp::OnMapClose()
     EnableTrap(false);
     DeleteWaitingThread(false);
     EnablePolling(false);
+    m_alerts.RemoveAll();
     StopSearch();
     SaveDoc();
     Trace("CMapwickApp::OnMapClose(), name: %s, end\n", m_strMapName.c_str());
@@ -470,6 +471,41 @@ bool CMapwickApp::EnablePolling(bool a_bPolling)
         bExisted = m_pThreadPolling != nullptr;
         Trace("CMapwickApp::EnablePolling(a_bPolling=%d), pThread: %p\n", a_bPolling ? 1 : 0,
               static_cast<void*>(m_pThreadPolling));
+        if (a_bPolling) {
+            if (IsStatusWatch()) {
+                if (m_pThreadPolling) {
+                    m_pThreadPolling->WakeUp();
+                } else {
+                    auto* pThread = new CThreadPolling;
+                    pThread->m_nMapId = m_nPrivateMapId;
+                    if (pThread->CreateThread()) {
+                        m_pThreadPolling = pThread;
+                        Trace("CMapwickApp::EnablePolling(a_bPolling=%d), Create: %p\n", 1,
+                              static_cast<void*>(pThread));
+                    } else {
+                        delete pThread;
+                    }
+                }
+            }
+        } else if (m_pThreadPolling) {
+            CThreadPolling* pThread = m_pThreadPolling;
+            m_pThreadPolling = nullptr;
+            pThread->PostQuit();
+            AddWaitingThread(pThread);
+            // The printers' symbols show their IP status again.
+            int nFailure = 0;
+            COVwMap map;
+            COVwSymbolList symbols;
+            if (!map.OVwCopyMapInfo())
+                nFailure = 1;
+            else if (!map.ListAppSymbols(symbols, MapwickAppName().c_str()))
+                nFailure = 2;
+            for (std::size_t i = 0; nFailure == 0 && i < symbols.GetCount(); ++i)
+                if (!symbols[i].ResetStatus(map))
+                    nFailure = 3;
+            if (nFailure != 0)
+                Trace("CMapwickApp::EnablePolling(), OVwApi not connect, throw-num=%d\n", nFailure);
+        }
     }
     DeleteWaitingThread(false);
     return bExisted;
@@ -785,6 +821,21 @@ void CMapwickApp::ForSymbolsOfObject(std::uint32_t a_nObject, TEach a_each)
 void CMapwickApp::OnRequestPollingData()
 {
     DeleteWaitingThread(false);
+    COVwMap map;
+    COVwSymbolList symbols;
+    const bool bMap = map.OVwCopyMapInfo();
+    if (bMap)
+        map.ListAppSymbols(symbols, MapwickAppName().c_str());
+    std::lock_guard<std::mutex> hold(m_lockPolling);
+    if (!m_pThreadPolling)
+        return;
+    {
+        std::lock_guard<std::mutex> holdDatabase(m_lockDatabase);
+        for (std::size_t i = 0; bMap && i < symbols.GetCount(); ++i)
+            m_pThreadPolling->AddTarget(symbols[i].GetAddress(), symbols[i].GetObjectId(),
+                                        m_doc.m_symbols.IsPlatformSnmp(symbols[i].GetObjectId()));
+    }
+    m_pThreadPolling->SetReceiveData();
 }
 
 void CMapwickApp::OnRequestSearchData(WPARAM a_wParam, LPARAM a_lParam)
@@ -842,7 +893,7 @@ void CMapwickApp::OnFinishSearchSymbol(WPARAM a_wParam)
     SaveDoc();
 }
 
-void CMapwickApp::OnRequestWriteAlertMessage(WPARAM a_wParam, LPARAM)
+void CMapwickApp::OnRequestWriteAlertMessage(WPARAM a_wParam, LPARAM a_lParam)
 {
     const std::int32_t nMapId = static_cast<std::int32_t>((a_wParam >> 16) & 0xFFFF);
     if (nMapId != (m_nPrivateMapId & 0xFFFF)) {
@@ -850,6 +901,12 @@ void CMapwickApp::OnRequestWriteAlertMessage(WPARAM a_wParam, LPARAM)
               static_cast<int>(m_nPrivateMapId));
         return;
     }
+    const std::uint32_t nObject = static_cast<std::uint32_t>(a_wParam & 0xFFFF);
+    const std::int32_t nDevice = static_cast<std::int32_t>(a_lParam & 0xFFFF);
+    const std::int32_t nWorst = static_cast<std::int32_t>((a_lParam >> 16) & 0xFFFF);
+    std::vector<std::string> names;
+    GetAlertNames(nObject, names);
+    m_alerts.WriteMessage(names, nWorst, nObject, nDevice);
 }
 
 // --- Actions -----------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "Application.h"
 #include "Kestrel.h"
 #include "MapInfoDoc.h"
+#include "OVwAlert.h"
 #include "OVwMap.h"
 
 class CDlgSetup;
@@ -105,6 +106,10 @@ public:
     std::uint32_t GetMapStamp() const { return m_nMapStamp; }
     bool IsMapWritable() const { return m_bMapWritable; }
     const std::string& GetSessionAddress() const { return m_strSessionAddress; }
+    // A station to send events to: an address was found and it is not empty.
+    bool HasSessionAddress() const { return m_bSessionAddressKnown && !m_strSessionAddress.empty(); }
+    void FindSessionAddress();
+    COVwAlert& Alerts() { return m_alerts; }
 
     // The action handlers of the registration searches.
     void OnRegisterOpenMap(OVwMapInfo* a_pMap);
@@ -119,7 +124,6 @@ private:
     bool StartSession();
     void EndSession();
     void UpdateMapName(OVwMapInfo* a_pMap);
-    void FindSessionAddress();
     bool RegisterCallbacks();
     bool RegisterActions();
     // The settings the core reads; off (and empty) without the main window.
@@ -139,6 +143,7 @@ private:
     std::mutex m_lockTrap;
     std::mutex m_lockDatabase;
     CMapInfoDoc m_doc;
+    COVwAlert m_alerts;
     std::atomic<std::int32_t> m_nPrivateMapId{0};
     std::vector<CThreadModaless*> m_waitingThreads;
     // Threads handed over by worker threads, taken into the list by the

@@ -54,8 +54,23 @@ std::string StatusWord(std::int32_t a_nStatus)
 
 std::string SeverityText(std::int32_t a_nSeverity)
 {
-    const std::string strWord = StatusWord(a_nSeverity);
-    return std::to_string(a_nSeverity) + (strWord.empty() ? "" : " " + strWord);
+    const char* pszWord = a_nSeverity == 4    ? "INFO"
+                          : a_nSeverity == 8  ? "WARNING"
+                          : a_nSeverity == 16 ? "ERROR"
+                          : a_nSeverity == 32 ? "DISASTER"
+                                              : nullptr;
+    return std::to_string(a_nSeverity) + (pszWord ? std::string(" ") + pszWord : std::string());
+}
+
+std::int32_t SeverityStatus(std::int32_t a_nSeverity)
+{
+    switch (a_nSeverity) {
+    case 4: return 2;
+    case 8: return 3;
+    case 16:
+    case 32: return 4;
+    default: return 0;
+    }
 }
 
 CSymbolGrid::CSymbolGrid(int a_nWidth) : m_nColumns(std::max(1, (a_nWidth - 2 * kMargin) / kCellWidth)) {}

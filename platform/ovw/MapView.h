@@ -45,8 +45,12 @@ CRgb StatusColour(std::int32_t a_nStatus);
 // "Undetermined", "Normal", "Warning", "Critical"; empty for other codes.
 std::string StatusWord(std::int32_t a_nStatus);
 // An event line's severity as the event browser shows it: the number and,
-// for the status codes above, their word ("4 Critical"); else the number.
+// for the platform's alert severities, their word ("8 WARNING": 4 INFO,
+// 8 WARNING, 16 ERROR, 32 DISASTER); else the number.
 std::string SeverityText(std::int32_t a_nSeverity);
+// The status colour an alert severity is shown in: INFO normal, WARNING
+// warning, ERROR and DISASTER critical; 0 (grey) for other numbers.
+std::int32_t SeverityStatus(std::int32_t a_nSeverity);
 
 struct CBox {
     int nLeft = 0, nTop = 0, nRight = 0, nBottom = 0;

@@ -743,7 +743,7 @@ private:
         return a_a.strTime == a_b.strTime && a_a.nSeverity == a_b.nSeverity && a_a.strText == a_b.strText;
     }
 
-    static int ImageOf(std::int32_t a_nSeverity) { return a_nSeverity >= 1 && a_nSeverity <= 4 ? a_nSeverity : 0; }
+    static int ImageOf(std::int32_t a_nSeverity) { return SeverityStatus(a_nSeverity); }
 
     bool AddRow(int a_nRow, const CAlertLine& a_line)
     {

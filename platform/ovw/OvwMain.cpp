@@ -328,7 +328,7 @@ int wmain(int a_argc, wchar_t** a_argv)
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     bool bHeadless = false, bNoApp = false, bReadOnly = false;
-    std::wstring strMapDb, strPipe, strMap, strApp, strAppName = L"Lumet for OpenView", strStation = L"127.0.0.1";
+    std::wstring strMapDb, strPipe, strMap, strApp, strAppName = L"Lumet for OpenView", strStation = L"localhost";
     for (int i = 1; i < a_argc; ++i) {
         const std::wstring arg = a_argv[i];
         const bool bValue = i + 1 < a_argc;

@@ -137,7 +137,7 @@ TEST_F(ClientLibrary, CallsRecordsAndErrors)
     EXPECT_EQ(_OVwInit(5), -1);
     ASSERT_EQ(OVwDbInit(), 0);
     EXPECT_STREQ(OVwGetAppName(), "Mapwick-test");
-    EXPECT_STREQ(OVwSessionId(), "127.0.0.1:ovw");
+    EXPECT_STREQ(OVwSessionId(), "localhost:ovw");
 
     OVwMapInfo* pMap = OVwGetMapInfo();
     ASSERT_NE(pMap, nullptr);

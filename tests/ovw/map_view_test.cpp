@@ -102,9 +102,13 @@ TEST(MapActions, GroupedByApplicationInOrderOfFirstRegistration)
 TEST(MapTexts, SeverityShowsNumberAndWord)
 {
     const std::pair<std::int32_t, const char*> cases[] = {
-        {1, "1 Undetermined"}, {2, "2 Normal"}, {3, "3 Warning"}, {4, "4 Critical"}, {0, "0"}, {5, "5"}, {-1, "-1"}};
+        {4, "4 INFO"}, {8, "8 WARNING"}, {16, "16 ERROR"}, {32, "32 DISASTER"}, {0, "0"}, {2, "2"}, {-1, "-1"}};
     for (const auto& [nSeverity, pszText] : cases)
         EXPECT_EQ(ovw::SeverityText(nSeverity), pszText);
+    EXPECT_EQ(ovw::SeverityStatus(4), 2);
+    EXPECT_EQ(ovw::SeverityStatus(8), 3);
+    EXPECT_EQ(ovw::SeverityStatus(16), 4);
+    EXPECT_EQ(ovw::SeverityStatus(3), 0);
 }
 
 } // namespace

@@ -121,8 +121,8 @@ public:
     ovw::CMapStore m_map = FixtureMap();
     bool m_bHasMap = true;
     std::vector<CAlertLine> m_events = {
-        {"2024-05-02 10:00:01", 2, "laser-2f found"},
-        {"2024-05-02 10:04:17", 4, "laser-2f: Papierstau in Fach 2 \xE2\x80\x93 bitte pr\xC3\xBC" "fen"},
+        {"2024-05-02 10:00:01", 4, "laser-2f found"},
+        {"2024-05-02 10:04:17", 16, "laser-2f: Papierstau in Fach 2 \xE2\x80\x93 bitte pr\xC3\xBC" "fen"},
         {"2024-05-02 10:05:00", 9, "an odd severity"},
     };
     std::vector<CActionEntry> m_actions = {
@@ -672,8 +672,8 @@ TEST_F(MapWindow, TheEventBrowserListsTimeSeverityAndText)
     ASSERT_TRUE(content.bReadable);
     EXPECT_EQ(content.columns, (std::vector<std::wstring>{L"Time", L"Severity", L"Message"}));
     const std::vector<std::vector<std::wstring>> expected = {
-        {L"2024-05-02 10:00:01", L"2 Normal", L"laser-2f found"},
-        {L"2024-05-02 10:04:17", L"4 Critical", L"laser-2f: Papierstau in Fach 2 \u2013 bitte pr\u00FCfen"},
+        {L"2024-05-02 10:00:01", L"4 INFO", L"laser-2f found"},
+        {L"2024-05-02 10:04:17", L"16 ERROR", L"laser-2f: Papierstau in Fach 2 \u2013 bitte pr\u00FCfen"},
         {L"2024-05-02 10:05:00", L"9", L"an odd severity"},
     };
     ASSERT_EQ(content.rows.size(), expected.size());
@@ -681,9 +681,9 @@ TEST_F(MapWindow, TheEventBrowserListsTimeSeverityAndText)
         EXPECT_EQ(content.rows[i].texts, expected[i]) << "row " << i;
 
     // Lines that are not the old ones continued replace them.
-    m_host.Change([](CFakeHost& a_host) { a_host.m_events = {{"2024-05-03 08:00:00", 1, "restarted"}}; });
+    m_host.Change([](CFakeHost& a_host) { a_host.m_events = {{"2024-05-03 08:00:00", 8, "restarted"}}; });
     ovw::NotifyMapWindows();
-    const std::vector<std::wstring> restarted = {L"2024-05-03 08:00:00", L"1 Undetermined", L"restarted"};
+    const std::vector<std::wstring> restarted = {L"2024-05-03 08:00:00", L"8 WARNING", L"restarted"};
     EXPECT_TRUE(uidriver::WaitFor([&] {
         const windump::CListViewContent now = windump::ReadListView(windows.EventList());
         return now.rows.size() == 1 && now.rows[0].texts == restarted;

@@ -25,7 +25,8 @@ TEST_F(MapwickTest, StartsWithoutAnOpenMapAndEndsWithTheSession)
     StartMapwick();
     ASSERT_TRUE(WaitForTrace("CMapwickApp::OnMapOpen(), name: , Success!")) << Trace();
     const std::string trace = Trace();
-    EXPECT_NE(trace.find("Session Address: 127.0.0.1\r\n"), std::string::npos);
+    // "localhost" names no object of the map: no station address.
+    EXPECT_NE(trace.find("Session Address: \r\n"), std::string::npos);
     EXPECT_NE(trace.find("CMapwickApp::OnMapOpen(), name: , map-id: 1, start"), std::string::npos);
     // No open map: no file name, nothing loaded.
     EXPECT_NE(trace.find("CMapwickApp::GetMapInfoFileName(), map is ReadOnly"), std::string::npos);

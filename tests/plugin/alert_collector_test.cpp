@@ -1,0 +1,56 @@
+// The alert collector: an alert written once while it stays, written again
+// after it went; a device's texts joined into one message; removal by
+// device or for every device; keys shared by objects with the same low 16
+// bits; severity codes and their texts.
+#include <gtest/gtest.h>
+
+#include "AlertCollector.h"
+
+namespace {
+
+TEST(AlertCollector, AnAlertIsWrittenOnceWhileItStays)
+{
+    CAlertCollector collector;
+    collector.AddText(7, 1, 2, "Out of paper.(Tray 2)");
+    collector.AddText(7, 1, 5, "Cover is open.");
+    collector.AddText(7, 2, 1, "Paper is jammed.");
+    // Two alerts of one device: one message, joined by a space.
+    EXPECT_EQ(collector.Compose(7, 1), "Out of paper.(Tray 2) Cover is open.");
+    // The next poll sees the same alerts: nothing new.
+    collector.AddText(7, 1, 2, "Out of paper.(Tray 2)");
+    EXPECT_EQ(collector.Compose(7, 1), "");
+    // Gone and back: written again.
+    collector.Remove(7, 1);
+    collector.AddText(7, 1, 2, "Out of paper.(Tray 2)");
+    EXPECT_EQ(collector.Compose(7, 1), "Out of paper.(Tray 2)");
+    // Device 2 was left alone by the removal of device 1.
+    EXPECT_EQ(collector.Compose(7, 2), "Paper is jammed.");
+    // Device 0 removes every device of the object.
+    collector.AddText(8, 1, 1, "x");
+    collector.Remove(7, 0);
+    EXPECT_EQ(collector.GetCount(), 1u);
+    collector.RemoveAll();
+    EXPECT_EQ(collector.GetCount(), 0u);
+}
+
+TEST(AlertCollector, KeysAndSeverities)
+{
+    EXPECT_EQ(CAlertCollector::Key(0x12345, 0x102, 0x1FF), 0xFF020000u | 0x2345u);
+    CAlertCollector collector;
+    // Objects with the same low 16 bits share keys.
+    collector.AddText(0x10001, 1, 3, "first");
+    collector.AddText(0x00001, 1, 3, "second");
+    EXPECT_EQ(collector.Compose(1, 1), "first");
+
+    const struct {
+        std::int32_t nWorst, nCode;
+        const char* pszText;
+    } cases[] = {{1, 4, "INFO"}, {2, 4, "INFO"}, {3, 16, "ERROR"}, {4, 8, "WARNING"}, {255, 16, "ERROR"}, {5, 4, "INFO"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(AlertSeverityCode(c.nWorst), c.nCode) << c.nWorst;
+        EXPECT_STREQ(AlertSeverityText(AlertSeverityCode(c.nWorst)), c.pszText) << c.nWorst;
+    }
+    EXPECT_STREQ(AlertSeverityText(32), "DISASTER");
+}
+
+} // namespace
