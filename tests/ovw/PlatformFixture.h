@@ -20,7 +20,9 @@ public:
     // a_strTag keeps two platforms of one test process apart.
     // a_strMapDb: the map database folder (default: one of its own in the
     // temporary folder, removed at the end).
-    explicit CPlatformProcess(const std::wstring& a_strTag = L"p", const std::wstring& a_strMapDb = {})
+    explicit CPlatformProcess(const std::wstring& a_strTag = L"p", const std::wstring& a_strMapDb = {},
+                              std::wstring a_strExtraArgs = {})
+        : m_strExtraArgs(std::move(a_strExtraArgs))
     {
         m_strPipe = L"test-" + a_strTag + L"-" + std::to_wstring(::GetCurrentProcessId());
         wchar_t temp[MAX_PATH] = {};
@@ -42,7 +44,7 @@ public:
     void Start()
     {
         m_process = std::make_unique<wintest::CRunningProgram>(
-            L"ovw.exe", L"--headless --no-app --mapdb \"" + m_strMapDb + L"\" --pipe " + m_strPipe);
+            L"ovw.exe", L"--headless --no-app --mapdb \"" + m_strMapDb + L"\" --pipe " + m_strPipe + L" " + m_strExtraArgs);
     }
     bool Started() const { return m_process && m_process->Started(); }
     // Ends the platform as a crash would.
@@ -75,6 +77,7 @@ public:
 private:
     std::wstring m_strPipe;
     std::wstring m_strMapDb;
+    std::wstring m_strExtraArgs;
     std::unique_ptr<wintest::CRunningProgram> m_process;
 };
 

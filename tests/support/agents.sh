@@ -13,10 +13,12 @@ state=${2:?usage: agents.sh start|stop STATE [PORT]}
 mkdir -p "$state"
 state=$(cd "$state" && pwd)
 snmpd_addr=127.0.0.30
+# The management station that receives Mapwick's events.
+trapd_addr=127.0.0.31
 
 # shellcheck source=../../tools/lib-process.sh
 . "$root/tools/lib-process.sh"
-stop_snmpd() { stop_pidfile "$state/snmpd.pid"; }
+stop_snmpd() { stop_pidfile "$state/snmpd.pid"; stop_pidfile "$state/snmptrapd.pid"; }
 
 case $cmd in
 stop)
@@ -53,6 +55,28 @@ CONF
     sleep 0.2
   done
   echo "agents: snmpd at $snmpd_addr:$port"
+
+  # net-snmp's trap receiver as the management station: every notification
+  # it decodes goes to its log, numeric identifiers, one variable per line.
+  mkdir -p "$state/snmptrapd"
+  : >"$state/snmptrapd/traps.log"
+  printf 'disableAuthorization yes\n' >"$state/snmptrapd/snmptrapd.conf"
+  SNMP_PERSISTENT_DIR="$state/snmptrapd" MIBS="" setsid /usr/sbin/snmptrapd -f -C -On -c "$state/snmptrapd/snmptrapd.conf" \
+    -Lf "$state/snmptrapd/traps.log" "udp:$trapd_addr:$port" </dev/null >/dev/null 2>&1 &
+  echo $! >"$state/snmptrapd.pid"
+  deadline=$((SECONDS + 20))
+  until grep -q 'lumet-agents-ready' "$state/snmptrapd/traps.log" 2>/dev/null; do
+    if ! kill -0 "$(cat "$state/snmptrapd.pid")" 2>/dev/null || [ $SECONDS -ge $deadline ]; then
+      echo "agents: snmptrapd does not receive at $trapd_addr:$port" >&2
+      stop_snmpd
+      "$root/tools/printer-sim.sh" stop --state "$state/printers"
+      exit 1
+    fi
+    MIBS="" snmptrap -v2c -c vestry "$trapd_addr:$port" '' 1.3.6.1.4.1.32473.99 \
+      1.3.6.1.4.1.32473.99.1 s lumet-agents-ready >/dev/null 2>&1 || true
+    sleep 0.3
+  done
+  echo "agents: snmptrapd at $trapd_addr:$port, log $state/snmptrapd/traps.log"
   ;;
 *)
   echo "usage: agents.sh start|stop STATE [PORT]" >&2

@@ -1,0 +1,216 @@
+// Mapwick's status polling and its alerts, on our map platform: a printer
+// of the test process whose alert table the test changes between cycles,
+// and a registered printer that does not answer. The symbols take the
+// status the alerts stand for; each alert reaches the event browser once
+// while it stays, and again after it went and came back; a device's alerts
+// make one line. Cycles are started as a person starts them, with OK in the
+// Setup window, which also changes the interval. With a management station,
+// net-snmp's snmptrapd receives the events.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "MapInfoDoc.h"
+#include "MapwickFixture.h"
+#include "ScriptedPrinter.h"
+
+namespace {
+
+using namespace mapwicktest;
+using ovwtest::Numbers;
+using testagent::CScriptedPrinter;
+
+constexpr char kAlertTable[] = "1.3.6.1.2.1.43.18.1.1";
+
+std::string PrinterFile(const char* a_pszName)
+{
+    return std::string("Z:") + LUMET_SOURCE_DIR + "/tests/data/printers/" + a_pszName + ".snmprec";
+}
+
+void AddAlert(CScriptedPrinter& a_printer, int a_nIndex, int a_nSeverity, int a_nGroup, int a_nGroupIndex, int a_nCode,
+              const std::string& a_strText)
+{
+    const std::string row = "1." + std::to_string(a_nIndex);
+    auto column = [&](int a_nColumn) { return std::string(kAlertTable) + "." + std::to_string(a_nColumn) + "." + row; };
+    a_printer.Set(testagent::Int(column(2).c_str(), a_nSeverity));
+    a_printer.Set(testagent::Int(column(3).c_str(), 3));
+    a_printer.Set(testagent::Int(column(4).c_str(), a_nGroup));
+    a_printer.Set(testagent::Int(column(5).c_str(), a_nGroupIndex));
+    a_printer.Set(testagent::Int(column(6).c_str(), 1));
+    a_printer.Set(testagent::Int(column(7).c_str(), a_nCode));
+    a_printer.Set(testagent::Str(column(8).c_str(), a_strText));
+}
+
+class MapwickPolling : public MapwickTest {
+protected:
+    void SetUp() override
+    {
+        m_options.dwAutoSearch = 0;
+        m_options.dwWriteEvent = 1;
+        MapwickTest::SetUp();
+        ::SetEnvironmentVariableW(L"LUMET_SNMP_PORT", std::to_wstring(m_printer.Port()).c_str());
+        ::SetEnvironmentVariableW(L"LUMET_SNMP_TIMEOUT_MS", L"250");
+        ::SetEnvironmentVariableW(L"LUMET_SNMP_RETRIES", L"0");
+        m_printer.RemoveSubtree(kAlertTable);
+        const std::uint32_t nStamp = MakeMap(L"Net");
+        Ctl(L"open Net");
+        // Two registered printers: the test's at 127.0.0.1 and a silent one.
+        for (const auto& [pszHost, pszAddress] : {std::pair{L"laser.example", L"127.0.0.1"}, {L"silent.example", L"127.0.0.2"}}) {
+            const auto ids = Numbers(Ctl(std::wstring(L"add-node 1 p ") + pszHost + L" 2 \"lan0 up " + pszAddress + L"\" ip snmp"));
+            ASSERT_EQ(ids.size(), 2u);
+            Ctl(L"set-app " + ids[1] + L" \"Lumet for OpenView\"");
+            m_objects.push_back(std::stoul(ids[0]));
+            m_symbols.push_back(std::stoul(ids[1]));
+        }
+        // What an earlier search found, in the map's file.
+        CMapInfoDoc doc;
+        for (unsigned nObject : m_objects) {
+            doc.m_symbols.AddDevice(nObject, 1);
+            doc.m_symbols.SetPlatformSnmp(nObject, true);
+            doc.m_symbols.SetMarkerTech(nObject, 1, 4);
+        }
+        doc.m_nStamp = nStamp;
+        WriteBytes(MapInfo(L"Net"), doc.FileBytes());
+    }
+    void TearDown() override
+    {
+        for (const wchar_t* pszName : {L"LUMET_SNMP_TIMEOUT_MS", L"LUMET_SNMP_RETRIES", L"LUMET_TRAP_PORT"})
+            ::SetEnvironmentVariableW(pszName, nullptr);
+        MapwickTest::TearDown();
+    }
+
+    std::string Events() const { return Ctl(L"events"); }
+    int Status(std::size_t a_n)
+    {
+        const std::string dump = Ctl(L"dump");
+        const std::size_t i = dump.find("symbol " + std::to_string(m_symbols[a_n]) + " ");
+        const std::size_t j = dump.find(" status ", i);
+        return i == std::string::npos || j == std::string::npos ? -1 : std::atoi(dump.c_str() + j + 8);
+    }
+    std::size_t Cycles() const { return Count(Trace(), "CThreadPolling::waitInterval(), hThread="); }
+    // Another cycle, started as a person does: OK in the Setup window
+    // (after a change and its undoing, which enables OK).
+    void PollNow(const wchar_t* a_pszInterval = nullptr)
+    {
+        const std::size_t nBefore = Count(Trace(), ", dwInterval: ");
+        HWND hSetup = ShowSetup();
+        ASSERT_NE(hSetup, nullptr);
+        if (a_pszInterval) {
+            ::SendMessageW(Control(hSetup, kIdPollingTime), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a_pszInterval));
+        } else {
+            uidriver::ClickButton(hSetup, kIdWriteEvent);
+            uidriver::ClickButton(hSetup, kIdWriteEvent);
+        }
+        ASSERT_TRUE(uidriver::WaitFor([&] { return ::IsWindowEnabled(Control(hSetup, IDOK)) != FALSE; }));
+        uidriver::ClickButton(hSetup, IDOK);
+        ASSERT_TRUE(uidriver::WaitFor([&] { return Count(Trace(), ", dwInterval: ") > nBefore; }, kWait)) << Trace();
+    }
+    void StartAndWaitForFirstCycle()
+    {
+        StartMapwick();
+        ASSERT_TRUE(uidriver::WaitFor([&] { return Count(Trace(), ", dwInterval: ") >= 1; }, kWait)) << Trace();
+    }
+
+    CScriptedPrinter m_printer{PrinterFile("laser")};
+    std::vector<unsigned> m_objects;
+    std::vector<unsigned> m_symbols;
+};
+
+TEST_F(MapwickPolling, StatusAndAlertsOfEachCycle)
+{
+    // A warning and a critical alert.
+    AddAlert(m_printer, 3, 4, 8, 2, 808, "Tray 2 empty");
+    AddAlert(m_printer, 4, 3, 6, 1, 3, "Cover open");
+    StartAndWaitForFirstCycle();
+    EXPECT_EQ(Status(0), 4);
+    // The silent printer: critical, with the communication error.
+    EXPECT_EQ(Status(1), 4);
+    std::string events = Events();
+    EXPECT_EQ(Count(events, "severity 16 laser.example: "), 1u) << events;
+    // Its two alerts in one line, joined by a space.
+    EXPECT_NE(events.find("laser.example: Out of paper.(Tray 1) Cover is open.\n"), std::string::npos) << events;
+    EXPECT_NE(events.find("severity 16 silent.example: A communication error has occurred.\n"), std::string::npos)
+        << events;
+
+    // The same alerts again: nothing new is written.
+    PollNow();
+    EXPECT_EQ(Events(), events);
+
+    // Only an alert of severity 1 left: normal, and its text still written.
+    m_printer.RemoveSubtree(kAlertTable);
+    AddAlert(m_printer, 7, 1, 5, 1, 1, "Energy saver mode");
+    PollNow();
+    EXPECT_EQ(Status(0), 2);
+    events = Events();
+    EXPECT_NE(events.find("severity 4 laser.example: An error occurred.\n"), std::string::npos) << events;
+
+    // No alerts: normal; the cover alert coming back is written again.
+    m_printer.RemoveSubtree(kAlertTable);
+    PollNow();
+    EXPECT_EQ(Status(0), 2);
+    AddAlert(m_printer, 4, 3, 6, 1, 3, "Cover open");
+    PollNow();
+    EXPECT_EQ(Count(Events(), ": Cover is open.\n"), 1u) << Events();
+    EXPECT_EQ(Count(Events(), "laser.example: Cover is open.\n"), 1u);
+    EXPECT_EQ(Status(0), 4);
+
+    // A new interval applies at the next wait.
+    PollNow(L"2");
+    EXPECT_TRUE(WaitForTrace(", dwInterval: 120000 ....")) << Trace();
+    EXPECT_EQ(EndSession(), 0u);
+}
+
+TEST_F(MapwickPolling, PollingOffGivesTheSymbolsTheirIpStatusBack)
+{
+    AddAlert(m_printer, 4, 3, 6, 1, 3, "Cover open");
+    StartAndWaitForFirstCycle();
+    ASSERT_EQ(Status(0), 4);
+    HWND hSetup = ShowSetup();
+    ASSERT_NE(hSetup, nullptr);
+    uidriver::ClickButton(hSetup, kIdStatusWatch);
+    ASSERT_TRUE(uidriver::WaitFor([&] { return ::IsWindowEnabled(Control(hSetup, IDOK)) != FALSE; }));
+    uidriver::ClickButton(hSetup, IDOK);
+    EXPECT_TRUE(uidriver::WaitFor([&] { return Status(0) == 2 && Status(1) == 2; }, kWait));
+    EXPECT_TRUE(WaitForTrace("CThreadPolling::ExitInstance(), end")) << Trace();
+    EXPECT_EQ(EndSession(), 0u);
+}
+
+// With a management station the events go to it as notifications.
+class MapwickEvents : public MapwickPolling {
+protected:
+    void SetUp() override
+    {
+        wchar_t port[16] = {};
+        ::GetEnvironmentVariableW(L"LUMET_AGENTS_PORT", port, 16);
+        m_strTrapPort = port;
+        m_strPlatformArgs = L"--station 127.0.0.31";
+        MapwickPolling::SetUp();
+        ::SetEnvironmentVariableW(L"LUMET_TRAP_PORT", m_strTrapPort.c_str());
+    }
+    std::wstring m_strTrapPort;
+};
+
+TEST_F(MapwickEvents, ReceivedByTheStationsTrapReceiver)
+{
+    wchar_t log[MAX_PATH] = {};
+    ::GetEnvironmentVariableW(L"LUMET_TRAPD_LOG", log, MAX_PATH);
+    ASSERT_NE(log[0], 0) << "the agents fixture names its trap receiver's log";
+    ASSERT_FALSE(m_strTrapPort.empty());
+    AddAlert(m_printer, 4, 3, 6, 1, 3, "Cover open");
+    StartAndWaitForFirstCycle();
+    const std::string strExpected =
+        ".1.3.6.1.6.3.1.1.4.1.0 = OID: .1.3.6.1.4.1.11.2.17.1.59047936\t.1.3.6.1.4.1.11.2.17.2.1.0 = INTEGER: 9\t"
+        ".1.3.6.1.4.1.11.2.17.2.2.0 = STRING: \"laser.example\"\t.1.3.6.1.4.1.11.2.17.2.3.0 = \"\"\t"
+        ".1.3.6.1.4.1.11.2.17.2.4.0 = STRING: \"Lumet\"\t.1.3.6.1.4.1.11.2.17.2.4.0 = STRING: \"ERROR\"\t"
+        ".1.3.6.1.4.1.11.2.17.2.4.0 = STRING: \"Cover is open.\"";
+    EXPECT_TRUE(uidriver::WaitFor(
+        [&] { return wintest::ReadWholeFile(log).value_or("").find(strExpected) != std::string::npos; }, kWait))
+        << wintest::ReadWholeFile(log).value_or("");
+    // Not in the event browser.
+    EXPECT_EQ(Events().find("Cover is open."), std::string::npos);
+    EXPECT_EQ(EndSession(), 0u);
+}
+
+} // namespace
