@@ -566,12 +566,17 @@ CMessage CPlatform::HandleClient(const CMessage& a_request, std::uint32_t a_nSes
     // Every change of the open map needs write access, and is saved at once.
     // Symbol changes other than status are told to the sessions as changes
     // of that symbol.
+    // A change that changes nothing (a plug-in putting the same look on a
+    // symbol again) is neither written nor told.
     auto change = [&](auto a_apply, std::uint32_t a_nMask = 0) {
         if (map.nAccess != CMapStore::kReadWrite)
             return Answer(a_request, errReadOnly, "the map is open read-only");
+        const std::map<std::uint32_t, CSymbol> before = map.symbols;
         const std::int32_t nResult = a_apply();
         if (nResult != errNone)
             return Answer(a_request, nResult, "no such record");
+        if (map.symbols == before)
+            return Answer(a_request, errNone);
         if (!Save(strError))
             return Answer(a_request, errStore, strError);
         if (a_nMask != 0)

@@ -266,6 +266,10 @@ TEST_F(Platform, SessionsGetTheirEventsAndActions)
                                               {32, 3, "M", {submap}, {0x80}},
                                           }));
 
+    // The same look again changes nothing: nobody is told.
+    EXPECT_EQ(Result(Call(platform, ovw::opSetSymbolType, {static_cast<std::int32_t>(symbol), std::string("T")})), 0);
+    EXPECT_TRUE(EventsOf(platform, plugin).empty());
+
     // An action reaches the session that registered it, with the selection.
     const ovw::CMessage told =
         Call(platform, ovw::opInvokeAction, {std::string("Detail"), std::vector<std::uint32_t>{object}, std::string()});
