@@ -106,6 +106,21 @@ inline HWND FindInformationWindow(int a_nId)
     return find.hFound;
 }
 
+// Clicks a box's button until the box is gone: a click that reaches a box
+// not yet ready for input is lost (seen under load).
+inline bool CloseBox(HWND a_hBox, int a_nId = IDOK)
+{
+    return uidriver::WaitFor(
+        [&] {
+            if (!::IsWindow(a_hBox))
+                return true;
+            uidriver::ClickButton(a_hBox, a_nId);
+            ::Sleep(200);
+            return !::IsWindow(a_hBox);
+        },
+        kWait);
+}
+
 inline HWND Control(HWND a_hDlg, int a_nId)
 {
     return ::GetDlgItem(a_hDlg, a_nId);

@@ -188,8 +188,7 @@ TEST_F(MapwickSearch, AMapChangedUnderASearchStopsItAndTellsTheUser)
     ASSERT_NE(hBox, nullptr);
     EXPECT_NE(uidriver::WindowText(Control(hBox, kIdSearchText)).find(L"ORVAN printer search is already in progress."),
               std::wstring::npos);
-    uidriver::ClickButton(hBox, IDOK);
-    ASSERT_TRUE(uidriver::WaitFor([&] { return !::IsWindow(hBox); }, kWait));
+    ASSERT_TRUE(CloseBox(hBox));
 
     // Another map opens: the search stops without reporting, message 6 waits
     // for OK before the new map is taken up.
@@ -200,7 +199,7 @@ TEST_F(MapwickSearch, AMapChangedUnderASearchStopsItAndTellsTheUser)
               std::wstring::npos);
     ASSERT_TRUE(WaitForTrace("***Search Cancel!!!")) << Trace();
     EXPECT_EQ(Trace().find("CMapwickApp::OnMapOpen(), name: Other"), std::string::npos);
-    uidriver::ClickButton(hBox, IDOK);
+    ASSERT_TRUE(CloseBox(hBox));
     ASSERT_TRUE(WaitForTrace("CMapwickApp::OnMapOpen(), name: Other, map-id: 2, start")) << Trace();
     EXPECT_EQ(Trace().find("OnFinishSearchSymbol(1)"), std::string::npos);
     EXPECT_LT(Tested(), 12u);

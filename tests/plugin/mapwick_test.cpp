@@ -127,8 +127,7 @@ TEST_F(MapwickTest, SetupShowsTheStoredSettingsAndKeepsWhatOKAccepts)
         HWND hBox = uidriver::WaitForMessageBox(hSetup);
         ASSERT_NE(hBox, nullptr) << wintest::Narrow(pszBad);
         EXPECT_EQ(uidriver::MessageBoxText(hBox), L"Please enter an integer between 1 and 60.");
-        uidriver::ClickButton(hBox, IDOK);
-        EXPECT_TRUE(uidriver::WaitFor([&] { return !::IsWindow(hBox); }));
+        EXPECT_TRUE(CloseBox(hBox));
         EXPECT_TRUE(::IsWindowVisible(hSetup));
     }
     // A good interval and a community with blanks around it: saved trimmed.
@@ -210,6 +209,22 @@ TEST_F(MapwickTest, AboutRunsInItsOwnThreadUntilClosed)
     ASSERT_TRUE(WaitForTrace("CMapwickApp::OnMapOpen(), name: M, map-id: 3, start")) << Trace();
     EXPECT_NE(Trace().find("CMapwickApp::DeleteWaitingThread(), hThread=" + strHandle + "\r\n"), std::string::npos)
         << Trace();
+    EXPECT_EQ(EndSession(), 0u);
+}
+
+// The session ends while the Setup window shows a validation message:
+// Mapwick still ends, by itself and cleanly.
+TEST_F(MapwickTest, EndsWithTheSessionWhileAMessageIsOpen)
+{
+    MakeMap(L"M");
+    Ctl(L"open M");
+    StartMapwick();
+    ASSERT_TRUE(WaitForTrace("CMapwickApp::OnMapOpen(), name: M, Success!")) << Trace();
+    HWND hSetup = ShowSetup();
+    ASSERT_NE(hSetup, nullptr);
+    ::SendMessageW(Control(hSetup, kIdPollingTime), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"0"));
+    uidriver::ClickButton(hSetup, IDOK);
+    ASSERT_NE(uidriver::WaitForMessageBox(hSetup), nullptr);
     EXPECT_EQ(EndSession(), 0u);
 }
 
