@@ -6,6 +6,7 @@
 #include "MapwickApp.h"
 #include "ProductKeys.h"
 #include "Registry.h"
+#include "res/accelerators.h"
 #include "res/dlg_setup.h"
 
 namespace {
@@ -122,11 +123,23 @@ void CDlgSetup::EnableControls(const int* a_pIds, std::size_t a_n, bool a_bOn)
             ::EnableWindow(hCtl, a_bOn ? TRUE : FALSE);
 }
 
+bool CDlgSetup::TakeValues()
+{
+    // A value that fails shows its message, which takes the focus from the
+    // field: that must not check it again while the message is open.
+    if (m_bTakingValues)
+        return false;
+    m_bTakingValues = true;
+    const bool bTaken = UpdateData(true);
+    m_bTakingValues = false;
+    return bTaken;
+}
+
 void CDlgSetup::OnStatusWatch(bool a_bTakeValues)
 {
     EnableOK(true);
     if (a_bTakeValues)
-        UpdateData(true);
+        TakeValues();
     static const int kIds[] = {IDC_POLLING_TIME, IDC_POLLING_SPIN, IDC_INTERVAL_LABEL, IDC_MINUTES_LABEL};
     EnableControls(kIds, std::size(kIds), m_bStatusWatch != FALSE);
 }
@@ -135,14 +148,14 @@ void CDlgSetup::OnTrapAccept(bool a_bTakeValues)
 {
     EnableOK(true);
     if (a_bTakeValues)
-        UpdateData(true);
+        TakeValues();
     static const int kIds[] = {IDC_COMMUNITY, IDC_COMMUNITY_LABEL};
     EnableControls(kIds, std::size(kIds), m_bTrapAccept != FALSE);
 }
 
 void CDlgSetup::OnOK()
 {
-    if (!UpdateData(true))
+    if (!TakeValues())
         return;
     m_strCommunity = Trimmed(m_strCommunity);
     UpdateData(false);
@@ -207,7 +220,13 @@ bool CDlgSetup::OnCommand(UINT a_nId, UINT a_nCode, HWND a_hCtl)
         }
         // Leaving the interval checks it at once.
         if (a_nId == IDC_POLLING_TIME && a_nCode == EN_KILLFOCUS && ::IsWindowVisible(GetSafeHwnd())) {
-            UpdateData(true);
+            // Only when the focus goes on to another field: OK checks
+            // everything itself, Cancel and Help need no valid values, and
+            // a window of another kind (a message) is no move of the user's.
+            const HWND hTo = ::GetFocus();
+            const int nTo = hTo && ::GetParent(hTo) == GetSafeHwnd() ? ::GetDlgCtrlID(hTo) : 0;
+            if (nTo != 0 && nTo != IDOK && nTo != IDCANCEL && nTo != ID_CMD_HELP)
+                TakeValues();
             return true;
         }
         break;
@@ -220,7 +239,7 @@ bool CDlgSetup::OnNotify(const NMHDR& a_hdr, LRESULT& a_result)
 {
     if (a_hdr.idFrom == IDC_POLLING_SPIN && a_hdr.code == UDN_DELTAPOS) {
         // The arrows take the typed values first; the change goes ahead.
-        UpdateData(true);
+        TakeValues();
         a_result = FALSE;
         return true;
     }

@@ -68,6 +68,9 @@ private:
     void EnableControls(const int* a_pIds, std::size_t a_n, bool a_bOn);
     // The members into the values other threads read.
     void Publish();
+    // The controls' values into the members, once at a time.
+    bool TakeValues();
+    bool m_bTakingValues = false;
 
     std::atomic<bool> m_bStatusWatchShared{false};
     std::atomic<bool> m_bAutoSearchShared{false};

@@ -479,11 +479,6 @@ void DataExchange::Fail(const std::wstring& a_strMessage)
     Application* app = Application::Instance();
     std::wstring caption = app ? app->GetAppName() : std::wstring();
     HWND hDlg = m_dlg.GetSafeHwnd();
-    // The field gets the focus before the box too: the dialog keeps the
-    // focus it had when the box took over, and gives it back when it is
-    // active again, which may come after the box has returned.
-    if (m_hLastControl && hDlg)
-        ::SendMessageW(hDlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(m_hLastControl), TRUE);
     ::MessageBoxW(hDlg, a_strMessage.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
     if (m_hLastControl && hDlg) {
         ::SendMessageW(hDlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(m_hLastControl), TRUE);

@@ -134,7 +134,10 @@ TEST_F(MapwickTest, SetupShowsTheStoredSettingsAndKeepsWhatOKAccepts)
     ::SendMessageW(Control(hSetup, kIdPollingTime), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"12"));
     ::SendMessageW(Control(hSetup, kIdCommunity), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"  public  "));
     uidriver::ClickButton(hSetup, IDOK);
-    ASSERT_TRUE(uidriver::WaitFor([&] { return !::IsWindowVisible(hSetup); }));
+    ASSERT_TRUE(uidriver::WaitFor([&] { return !::IsWindowVisible(hSetup); }))
+        << wintest::Narrow(uidriver::MessageBoxText(uidriver::WaitForMessageBox(hSetup, 100))) << " / "
+        << wintest::Narrow(uidriver::WindowText(Control(hSetup, kIdPollingTime))) << " ok enabled "
+        << ::IsWindowEnabled(Control(hSetup, IDOK));
     EXPECT_EQ(uidriver::WindowText(Control(hSetup, kIdCommunity)), L"public");
     CRegistry reg;
     ASSERT_TRUE(reg.Open(HKEY_LOCAL_MACHINE, kRegControlKey));
