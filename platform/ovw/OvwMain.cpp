@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -84,7 +85,9 @@ public:
 
     // A request from a connection of a_nSession; the events it produced go
     // to the listeners.
-    ovw::CMessage Handle(const ovw::CMessage& a_request, std::uint32_t a_nSession)
+    // a_bTellEnd false: the caller tells the session's end itself, once its
+    // answer is written (so that the process does not end before).
+    ovw::CMessage Handle(const ovw::CMessage& a_request, std::uint32_t a_nSession, bool a_bTellEnd = true)
     {
         ovw::CMessage answer;
         bool bEnded = false;
@@ -97,8 +100,10 @@ public:
         }
         if (m_bWindows)
             ovw::NotifyMapWindows();
-        if (bEnded)
+        if (bEnded && a_bTellEnd)
             OnSessionEnded();
+        if (bEnded && !a_bTellEnd)
+            m_bEndUntold = true;
         return answer;
     }
 
@@ -108,7 +113,7 @@ public:
         std::uint32_t nSession = 0;
         ovw::CMessage request;
         while (ovw::ReadMessage(a_hPipe, request)) {
-            const ovw::CMessage answer = Handle(request, nSession);
+            const ovw::CMessage answer = Handle(request, nSession, false);
             std::int32_t nResult = -1, nId = 0;
             answer.Int(0, nResult);
             if (nResult == ovw::errNone && request.nKind == ovw::opJoin && answer.Int(2, nId))
@@ -120,7 +125,12 @@ public:
                 ::CloseHandle(a_hPipe);
                 return;
             }
-            if (!ovw::WriteMessage(a_hPipe, answer))
+            const bool bWritten = ovw::WriteMessage(a_hPipe, answer);
+            if (m_bEndUntold.exchange(false)) {
+                ::FlushFileBuffers(a_hPipe);
+                OnSessionEnded();
+            }
+            if (!bWritten)
                 break;
         }
         // The client went (left, ended or died): its session with it.
@@ -271,6 +281,7 @@ private:
     std::condition_variable m_changed;
     std::map<std::uint32_t, std::shared_ptr<CListener>> m_listeners;
     HANDLE m_hEnded = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> m_bEndUntold{false};
 };
 
 // Accepts connections for as long as the process runs.
