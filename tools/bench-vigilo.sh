@@ -18,18 +18,7 @@ build=${LUMET_BUILD_DIR:-$root/build}/windows
 state=$root/build/bench-vigilo
 
 cmake --build "$build" --target vigilo-bench >/dev/null
-# shellcheck source=../tests/wine/harness.sh
-cleanup() {
-  "$root/tools/printer-sim.sh" stop --state "$state/printers" >/dev/null 2>&1 || true
-  "$root/tests/wine/harness.sh" stop "$state/wine" >/dev/null 2>&1 || true
-}
-trap cleanup EXIT
-"$root/tests/wine/harness.sh" start "$state/wine" >/dev/null
-"$root/tools/printer-sim.sh" start --state "$state/printers" --port "$port" >/dev/null
-
-export WINEPREFIX=$state/wine/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-DISPLAY=":$(cat "$state/wine/display")"
-export DISPLAY LUMET_SNMP_PORT=$port
-wine=wine
-[ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64
+# shellcheck source=lib-bench.sh
+. "$root/tools/lib-bench.sh"
+bench_start "$state" "$port"
 "$wine" "$build/bin/vigilo-bench.exe" "$rounds" 127.0.0.11 127.0.0.99 | tr -d '\r'

@@ -20,28 +20,16 @@ namespace {
 
 using namespace mapwicktest;
 using ovwtest::Numbers;
+using testagent::AddAlert;
 using testagent::CScriptedPrinter;
+using testagent::kAlertTable;
 
-constexpr char kAlertTable[] = "1.3.6.1.2.1.43.18.1.1";
 
 std::string PrinterFile(const char* a_pszName)
 {
     return std::string("Z:") + LUMET_SOURCE_DIR + "/tests/data/printers/" + a_pszName + ".snmprec";
 }
 
-void AddAlert(CScriptedPrinter& a_printer, int a_nIndex, int a_nSeverity, int a_nGroup, int a_nGroupIndex, int a_nCode,
-              const std::string& a_strText)
-{
-    const std::string row = "1." + std::to_string(a_nIndex);
-    auto column = [&](int a_nColumn) { return std::string(kAlertTable) + "." + std::to_string(a_nColumn) + "." + row; };
-    a_printer.Set(testagent::Int(column(2).c_str(), a_nSeverity));
-    a_printer.Set(testagent::Int(column(3).c_str(), 3));
-    a_printer.Set(testagent::Int(column(4).c_str(), a_nGroup));
-    a_printer.Set(testagent::Int(column(5).c_str(), a_nGroupIndex));
-    a_printer.Set(testagent::Int(column(6).c_str(), 1));
-    a_printer.Set(testagent::Int(column(7).c_str(), a_nCode));
-    a_printer.Set(testagent::Str(column(8).c_str(), a_strText));
-}
 
 class MapwickPolling : public MapwickTest {
 protected:

@@ -19,7 +19,9 @@
 
 using namespace uidriver;
 using namespace vigilotest;
+using testagent::AddAlert;
 using testagent::CScriptedPrinter;
+using testagent::kAlertTable;
 
 namespace {
 
@@ -31,25 +33,8 @@ constexpr unsigned kPictureLaser = 135, kPictureInkjet = 133;
 // The panel-command table of device 1: codes 3, 4, 5, 6 in rows 1 to 4.
 constexpr char kCommandRun[] = "1.3.6.1.4.1.32473.1.2.2.21.1.1.3.1.";
 constexpr char kCommandCodes[] = "1.3.6.1.4.1.32473.1.2.2.21.1.1.2.1";
-constexpr char kAlertTable[] = "1.3.6.1.2.1.43.18.1.1";
 constexpr char kDeviceId[] = "1.3.6.1.2.1.25.3.2.1.4.1";
 
-// An alert row of device 1: severity, training level, group, group index,
-// location, code, description and time.
-void AddAlert(CScriptedPrinter& a_printer, int a_nIndex, int a_nSeverity, int a_nGroup, int a_nGroupIndex,
-              int a_nCode, const std::string& a_strText)
-{
-    const std::string row = std::to_string(1) + "." + std::to_string(a_nIndex);
-    auto column = [&](int a_nColumn) { return std::string(kAlertTable) + "." + std::to_string(a_nColumn) + "." + row; };
-    a_printer.Set(testagent::Int(column(2).c_str(), a_nSeverity));
-    a_printer.Set(testagent::Int(column(3).c_str(), 3));
-    a_printer.Set(testagent::Int(column(4).c_str(), a_nGroup));
-    a_printer.Set(testagent::Int(column(5).c_str(), a_nGroupIndex));
-    a_printer.Set(testagent::Int(column(6).c_str(), 1));
-    a_printer.Set(testagent::Int(column(7).c_str(), a_nCode));
-    a_printer.Set(testagent::Str(column(8).c_str(), a_strText));
-    a_printer.Set(testagent::Unsigned(column(9).c_str(), 0x43, 8800000));
-}
 
 class VigiloDetails : public CVigiloTest {
 protected:

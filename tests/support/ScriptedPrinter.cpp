@@ -186,4 +186,19 @@ std::vector<Datagram> CScriptedPrinter::Answer(const Request& a_request)
     return {datagram};
 }
 
+void AddAlert(CScriptedPrinter& a_printer, int a_nIndex, int a_nSeverity, int a_nGroup, int a_nGroupIndex,
+              int a_nCode, const std::string& a_strText)
+{
+    const std::string row = "1." + std::to_string(a_nIndex);
+    auto column = [&](int a_nColumn) { return std::string(kAlertTable) + "." + std::to_string(a_nColumn) + "." + row; };
+    a_printer.Set(Int(column(2).c_str(), a_nSeverity));
+    a_printer.Set(Int(column(3).c_str(), 3));
+    a_printer.Set(Int(column(4).c_str(), a_nGroup));
+    a_printer.Set(Int(column(5).c_str(), a_nGroupIndex));
+    a_printer.Set(Int(column(6).c_str(), 1));
+    a_printer.Set(Int(column(7).c_str(), a_nCode));
+    a_printer.Set(Str(column(8).c_str(), a_strText));
+    a_printer.Set(Unsigned(column(9).c_str(), 0x43, 8800000));
+}
+
 } // namespace testagent

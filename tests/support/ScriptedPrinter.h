@@ -58,4 +58,12 @@ private:
     FaultAgent m_agent;
 };
 
+// prtAlertTable, which tests change under the programs.
+inline constexpr char kAlertTable[] = "1.3.6.1.2.1.43.18.1.1";
+
+// An alert row of device 1: severity, training level 3, group, group index,
+// location 1, code, description and time.
+void AddAlert(CScriptedPrinter& a_printer, int a_nIndex, int a_nSeverity, int a_nGroup, int a_nGroupIndex,
+              int a_nCode, const std::string& a_strText);
+
 } // namespace testagent
