@@ -11,6 +11,7 @@
 #include "ThreadModaless.h"
 #include "ThreadSearch.h"
 #include "MapwickPolling.h"
+#include "TrapListener.h"
 #include "Trace.h"
 #include "TraceFiles.h"
 #include "res/dlg_about.h"
@@ -460,8 +461,6 @@ void CMapwickApp::DeleteWaitingThread(bool a_bWaitExit)
 }
 
 // --- Worker threads --------------------------------------------------------------
-// The polling and trap threads join these operations as they are built;
-// until then no such thread exists, and the operations do what needs none.
 
 bool CMapwickApp::EnablePolling(bool a_bPolling)
 {
@@ -516,7 +515,29 @@ bool CMapwickApp::EnableTrap(bool a_bTrap)
     std::lock_guard<std::mutex> hold(m_lockTrap);
     const bool bExisted = m_pTrap != nullptr;
     Trace("CMapwickApp::EnableTrap(BOOL=%d), pTrap: %p\n", a_bTrap ? 1 : 0, static_cast<void*>(m_pTrap));
+    const std::string strCommunity = m_pDlgSetup ? winui::Utf8FromWide(m_pDlgSetup->GetCommunity()) : std::string();
+    if (a_bTrap) {
+        if (m_pTrap) {
+            m_pTrap->SetCommunity(strCommunity);
+        } else if (IsTrapAccept()) {
+            m_pTrap = new CTrapPlugIn;
+            m_pTrap->SetCommunity(strCommunity);
+            // A listener that cannot open stays, and receives nothing.
+            m_pTrap->Open();
+        }
+    } else if (m_pTrap) {
+        m_pTrap->Close();
+        delete m_pTrap;
+        m_pTrap = nullptr;
+    }
     return bExisted;
+}
+
+void CMapwickApp::WakePolling()
+{
+    std::lock_guard<std::mutex> hold(m_lockPolling);
+    if (m_pThreadPolling)
+        m_pThreadPolling->WakeUp();
 }
 
 bool CMapwickApp::StartSearch(COVwSymbolList& a_symbols, bool a_bWholeMap)

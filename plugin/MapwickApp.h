@@ -111,6 +111,9 @@ public:
     void FindSessionAddress();
     COVwAlert& Alerts() { return m_alerts; }
 
+    // Wakes the poller, if there is one (a printer just told of an alert).
+    void WakePolling();
+
     // The action handlers of the registration searches.
     void OnRegisterOpenMap(OVwMapInfo* a_pMap);
     void OnRegisterSelectedNodes(const OVwObjectIdList* a_pSelection, OVwMapInfo* a_pMap);

@@ -42,6 +42,8 @@ std::string MibGatewayAddress(std::string_view a_ipx);
 
 using CMibValueList = std::list<CMibValue>;
 
+struct OVsnmpPdu;
+
 class CMibRequest {
 public:
     CMibRequest() = default;
@@ -51,6 +53,10 @@ public:
 
     // Empties the list and the address; no address kind, accessAuto.
     void Reset();
+    // A received notification as a request: its community, its sender's
+    // address (an IP address; none when the sender is 0.0.0.0) and one value
+    // per variable, decoded as a get decodes them.
+    void SetFromNotification(const OVsnmpPdu& a_notification);
 
     void SetIpAddress(std::string_view a_address);
     void SetIpxAddress(std::string_view a_address);

@@ -221,6 +221,22 @@ CPdu ExchangeDroppingRefused(OVsnmpSession* a_session, CPdu a_request, int a_nCo
 
 } // namespace
 
+void CMibRequest::SetFromNotification(const OVsnmpPdu& a_notification)
+{
+    Reset();
+    m_strCommunity.assign(reinterpret_cast<const char*>(a_notification.community),
+                          a_notification.community ? a_notification.community_len : 0);
+    const std::uint8_t* pb = a_notification.source_addr;
+    if (pb[0] || pb[1] || pb[2] || pb[3])
+        SetIpAddress(std::to_string(pb[0]) + "." + std::to_string(pb[1]) + "." + std::to_string(pb[2]) + "." +
+                     std::to_string(pb[3]));
+    for (const OVsnmpVarBind* pVar = a_notification.variables; pVar; pVar = pVar->next_variable) {
+        CMibValue value(VariableId(*pVar));
+        DecodeVariable(*pVar, value);
+        m_values.push_back(std::move(value));
+    }
+}
+
 int CMibRequest::PlatformGet()
 {
     int nScratch = 0;

@@ -27,6 +27,26 @@ OVSNMP_API OVsnmpSession* OVsnmpOpen(const char* community, const char* peer, in
     }
 }
 
+OVSNMP_API OVsnmpSession* OVsnmpWEventOpen(const char*, const char*, OVsnmpCallback callback, void* callback_data,
+                                           const char* filter)
+{
+#if defined(_WIN32)
+    try {
+        return OpenEventSession(callback, callback_data, filter);
+    } catch (...) {
+        ThreadErrno() = OVSNMP_ERR_NO_MEMORY;
+        return nullptr;
+    }
+#else
+    (void)callback;
+    (void)callback_data;
+    (void)filter;
+    // The delivery through a thread's message loop is Windows's.
+    ThreadErrno() = OVSNMP_ERR_BAD_ARGUMENT;
+    return nullptr;
+#endif
+}
+
 OVSNMP_API int OVsnmpClose(OVsnmpSession* session)
 {
     CloseSession(session);

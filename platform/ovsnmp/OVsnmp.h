@@ -213,6 +213,23 @@ OVSNMP_API OVsnmpPdu* OVsnmpBlockingSend(OVsnmpSession* session, OVsnmpPdu* requ
  * without error. */
 OVSNMP_API OVsnmpPdu* OVsnmpFixPdu(OVsnmpPdu* response, int command);
 
+/* Opens an event session: notifications received on the platform's
+ * notification port (LUMET_TRAP_LISTEN, "a.b.c.d:port" or a port; else
+ * 0.0.0.0:162) whose identity is the filter (".1.3.6...": snmpTrapOID of a
+ * v2c notification, enterprise.0.specific of a v1 trap) are delivered to the
+ * callback on the calling thread, through its message loop: reason
+ * OVSNMP_REASON_TRAP (or OVSNMP_REASON_INFORM), the session, the
+ * notification (the callback frees it with OVsnmpFreePdu) and the data.
+ * The notification carries its identity in enterprise, its time stamp, its
+ * sender in source_addr and source_port, its community, and its own
+ * variables (not sysUpTime.0 and snmpTrapOID.0). Reason OVSNMP_REASON_CLOSE
+ * (no PDU) when the session can receive no more. host: null (this
+ * machine). Null on failure: OVSNMP_ERR_SOCKET when the port cannot be
+ * had, OVSNMP_ERR_BAD_ARGUMENT for no callback or a filter that is no
+ * identifier. Windows only. Closed with OVsnmpClose on the opening thread. */
+OVSNMP_API OVsnmpSession* OVsnmpWEventOpen(const char* host, const char* app_name, OVsnmpCallback callback,
+                                           void* callback_data, const char* filter);
+
 /* The calling thread's error number of the last failed call. */
 OVSNMP_API int* OVsnmpErrnoLocation(void);
 #define OVsnmpErrno (*OVsnmpErrnoLocation())

@@ -143,6 +143,10 @@ void CloseSession(OVsnmpSession* a_session)
 {
     if (!a_session)
         return;
+#if defined(_WIN32)
+    if (a_session->data && a_session->data->kind == OVsnmpSessionData::Kind::Event)
+        CloseEventSession(*a_session->data);
+#endif
     delete a_session->data;
     delete a_session;
 }

@@ -14,6 +14,7 @@
 // client session.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,8 +22,12 @@
 #include "OVsnmp.h"
 #include "UdpSocket.h"
 
+namespace ovsnmp {
+class CEventSession;
+}
+
 struct OVsnmpSessionData {
-    enum class Kind { Client };
+    enum class Kind { Client, Event };
 
     Kind kind = Kind::Client;
     ovsnmp::CUdpSocket socket;
@@ -34,6 +39,10 @@ struct OVsnmpSessionData {
     void* callbackData = nullptr;
     std::vector<std::uint8_t> buffer;  // receive buffer, one datagram
     bool bNoInheritApplied = false;
+    // An event session's reader and the window of its opening thread.
+    ovsnmp::CEventSession* pEvents = nullptr;
+    void* hWindow = nullptr;
+    std::atomic<bool> bPosted{false};
 };
 
 namespace ovsnmp {
@@ -54,6 +63,10 @@ int& ThreadErrno();
 // that differs from run to run so that a restarted program does not take
 // a late answer meant for its previous run.
 std::int32_t NextRequestId();
+
+// An event session (Windows): see OVsnmpWEventOpen.
+OVsnmpSession* OpenEventSession(OVsnmpCallback a_callback, void* a_data, const char* a_filter);
+void CloseEventSession(OVsnmpSessionData& a_data);
 
 OVsnmpSession* OpenSession(const char* a_community, const char* a_peer, int a_nRetries,
                            int a_nInterval, int a_nLocalPort, int a_nRemotePort,

@@ -257,7 +257,7 @@ TEST_F(ClientLibrary, EventsAndActionsOnTheJoiningThread)
     m_platform.CtlOut(L"open Fixture");
     const std::wstring submap = Numbers(m_platform.CtlOut(L"add-submap \"Floor 2\""))[0];
     const auto node = Numbers(m_platform.CtlOut(L"add-node " + submap + L" inkjet inkjet 2 \"lan0 up 127.0.0.13\" ip"));
-    m_platform.CtlOut(L"set-type " + node[1] + L" Computer:Generic");
+    m_platform.CtlOut(L"set-type " + node[1] + L" Device:OrvanPage");
     m_platform.CtlOut(L"set-submap " + submap + L" 0x100");
     ASSERT_TRUE(PumpUntil([&] { return recorder.events.size() >= 5; })) << recorder.events.size();
     const DWORD dwMe = ::GetCurrentThreadId();

@@ -1,0 +1,187 @@
+#include "TrapListener.h"
+
+#include "MapwickApp.h"
+#include "MapwickMessages.h"
+#include "MapwickPolling.h"
+#include "MibRequest.h"
+#include "OVwMap.h"
+#include "ResourceStringTable.h"
+#include "Trace.h"
+
+namespace {
+
+constexpr char kAppName[] = "Lumet_PLUGIN";
+constexpr char kFilter[] = ".1.3.6.1.2.1.43.18.2.0.1";
+constexpr char kReadCommunity[] = "vestry";
+constexpr char kAlertEntry[] = "1.3.6.1.2.1.43.18.1.1";
+
+CTrapListener* g_pCurrent = nullptr;
+
+} // namespace
+
+CTrapListener::CTrapListener() : m_strCommunity(kReadCommunity)
+{
+    g_pCurrent = nullptr;
+}
+
+CTrapListener::~CTrapListener()
+{
+    g_pCurrent = nullptr;
+}
+
+CTrapListener* CTrapListener::Current()
+{
+    return g_pCurrent;
+}
+
+void CTrapListener::OnReceive(CMibRequest&) {}
+
+BOOL CTrapListener::Open()
+{
+    g_pCurrent = this;
+    m_pSession = OVsnmpWEventOpen(nullptr, kAppName, TrapCallback, nullptr, kFilter);
+    if (!m_pSession)
+        return FALSE;
+    m_pSession->session_flags = static_cast<std::uint16_t>(m_pSession->session_flags | 0x08u);
+    return TRUE;
+}
+
+BOOL CTrapListener::Close()
+{
+    // After the platform ended the session there is nothing to close.
+    if (!g_pCurrent || !m_pSession)
+        return TRUE;
+    const int nResult = OVsnmpClose(m_pSession);
+    m_pSession = nullptr;
+    return nResult == 0;
+}
+
+void TrapCallback(int a_nReason, OVsnmpSession* a_pSession, OVsnmpPdu* a_pPdu, void*)
+{
+    if ((a_nReason == OVSNMP_REASON_TRAP || a_nReason == OVSNMP_REASON_INFORM) && a_pPdu) {
+        CMibRequest notification;
+        notification.SetFromNotification(*a_pPdu);
+        CTrapListener* pListener = CTrapListener::Current();
+        if (pListener && notification.GetCommunity() == pListener->GetCommunity())
+            pListener->OnReceive(notification);
+    } else if (a_nReason == OVSNMP_REASON_CLOSE) {
+        if (CTrapListener* pListener = CTrapListener::Current(); pListener && pListener->m_pSession == a_pSession)
+            pListener->m_pSession = nullptr;
+        OVsnmpClose(a_pSession);
+        g_pCurrent = nullptr;
+    }
+    OVsnmpFreePdu(a_pPdu);
+}
+
+void CTrapPlugIn::OnReceive(CMibRequest& a_notification)
+{
+    CMapwickApp* pApp = CMapwickApp::Instance();
+    if (!pApp)
+        return;
+    std::uint32_t nObject = 0;
+    if (a_notification.IsIp())
+        nObject = FindOwnObjectByIp(a_notification.GetAddress());
+    else if (a_notification.IsIpx())
+        nObject = FindOwnObjectByIpx(a_notification.GetAddress());
+    if (nObject == 0) {
+        if (a_notification.IsIp())
+            Trace("***cannot find ip-address: %s\n", a_notification.GetAddress().c_str());
+        else if (a_notification.IsIpx())
+            Trace("***cannot find ipx-address: %s\n", a_notification.GetAddress().c_str());
+        else
+            Trace("***cannot find ?~address\n");
+        return;
+    }
+    auto* pThread = new CThreadLoadTrap;
+    pThread->SetTrap(a_notification);
+    pThread->m_nObject = nObject;
+    pThread->m_nMapId = pApp->GetPrivateMapId();
+    if (!pThread->CreateThread()) {
+        delete pThread;
+        return;
+    }
+    Trace("CTrapPlugIn::OnReceive(), CreateThread, m_hThread: %u\n", TraceHandleNumber(pThread->GetThreadHandle()));
+    pApp->AddWaitingThread(pThread);
+    pApp->WakePolling();
+}
+
+void CThreadLoadTrap::SetTrap(CMibRequest& a_notification)
+{
+    m_strAddress = a_notification.GetAddress();
+    m_nAddressKind = a_notification.IsIp() ? 1 : a_notification.IsIpx() ? 2 : 0;
+    m_alerts.clear();
+    const CObjectId entry(kAlertEntry);
+    for (const CMibValue& value : a_notification.Values()) {
+        const CObjectId& oid = value.GetIdentifier();
+        if (oid.GetCount() < 2)
+            continue;
+        const auto nDevice = static_cast<std::int32_t>(oid[oid.GetCount() - 2]);
+        const std::uint32_t nIndex = oid.Last();
+        std::int32_t nNumber = 0;
+        std::string strText;
+        if (!value.GetInteger(nNumber) && value.IsOctetString())
+            value.GetText(strText);
+        CPrinterAlert& alert = m_alerts[{nDevice, nIndex}];
+        alert.m_nDeviceIndex = nDevice;
+        // The column: the entry's identifier followed by the column number.
+        if (oid.GetCount() <= entry.GetCount() || !oid.StartsWith(entry, entry.GetCount()))
+            continue;
+        switch (oid[entry.GetCount()]) {
+        case 2: alert.m_nSeverity = nNumber; break;
+        case 3: alert.m_nTrainingLevel = nNumber; break;
+        case 4: alert.m_nGroup = nNumber; break;
+        case 5: alert.m_nGroupIndex = nNumber; break;
+        case 7: alert.m_nCode = nNumber; break;
+        case 8: alert.m_strDescription = strText; break;
+        default: break;
+        }
+    }
+}
+
+void CThreadLoadTrap::loadSupplementData(CPrinterAlert& a_alert)
+{
+    const CObjectId oid = ComponentNameOid(a_alert);
+    if (oid.GetCount() == 0 || m_nAddressKind == 0)
+        return;
+    CMibRequest request;
+    if (m_nAddressKind == 1)
+        request.SetIpAddress(m_strAddress);
+    else
+        request.SetIpxAddress(m_strAddress);
+    request.SetCommunity(kReadCommunity);
+    request.SetAccessMode(accessPlatform);
+    request.Values().emplace_back(oid);
+    request.Load();
+    std::string strName;
+    if (!request.Values().empty() && request.Values().front().IsOctetString() &&
+        request.Values().front().GetText(strName))
+        a_alert.m_strComponentName = strName;
+}
+
+BOOL CThreadLoadTrap::InitInstance()
+{
+    CThreadModaless::InitInstance();
+    CMapwickApp* pApp = CMapwickApp::Instance();
+    std::map<std::int32_t, std::int32_t> highest;
+    for (auto& [key, alert] : m_alerts) {
+        Trace("CThreadLoadTrap::InitInstance(), Message: %s, Name: %s, loadSupplementData() start....\n",
+              alert.m_strMessage.c_str(), alert.m_strComponentName.c_str());
+        loadSupplementData(alert);
+        alert.m_strMessage = AlertText(alert, rulesMapwickTrap, ResourceStrings());
+        Trace("CThreadLoadTrap::InitInstance(), stMessage: %s, Name: %s, loadSupplementData() end\n",
+              alert.m_strMessage.c_str(), alert.m_strComponentName.c_str());
+        auto [it, bNew] = highest.emplace(key.first, 1);
+        it->second = HigherSeverity(it->second, alert.m_nSeverity);
+        if (pApp)
+            pApp->Alerts().AddText(m_nObject, key.first, key.second, alert.m_strMessage);
+    }
+    const HWND hMain = pApp ? pApp->GetMainWindow() : nullptr;
+    for (const auto& [nDevice, nHighest] : highest)
+        if (hMain)
+            ::PostMessageW(hMain, g_nMsgRequestWriteAlertMessage,
+                           (static_cast<WPARAM>(static_cast<std::uint32_t>(m_nMapId) & 0xFFFF) << 16) |
+                               (m_nObject & 0xFFFF),
+                           static_cast<LPARAM>((static_cast<std::uint32_t>(nHighest) & 0xFFFF) << 16 |
+                                               (static_cast<std::uint32_t>(nDevice) & 0xFFFF)));
+    return FALSE;
+}

@@ -1,0 +1,65 @@
+// Mapwick's reception of the printers' alert notifications: a listener on
+// the platform's event session (one current listener per process), the
+// plug-in's listener that finds the sending printer on the open map, and a
+// short-lived thread per accepted notification that turns its alerts into
+// texts for the alert collector.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "OVsnmp.h"
+#include "PrinterAlert.h"
+#include "ThreadModaless.h"
+
+class CMibRequest;
+
+class CTrapListener {
+public:
+    CTrapListener();
+    virtual ~CTrapListener();
+    CTrapListener(const CTrapListener&) = delete;
+    CTrapListener& operator=(const CTrapListener&) = delete;
+
+    virtual void OnReceive(CMibRequest& a_notification);
+
+    BOOL Open();
+    BOOL Close();
+    void SetCommunity(const std::string& a_strCommunity) { m_strCommunity = a_strCommunity; }
+    std::string GetCommunity() const { return m_strCommunity; }
+
+    static CTrapListener* Current();
+
+protected:
+    friend void TrapCallback(int, OVsnmpSession*, OVsnmpPdu*, void*);
+    OVsnmpSession* m_pSession = nullptr;
+    std::string m_strCommunity;
+};
+
+class CTrapPlugIn : public CTrapListener {
+public:
+    void OnReceive(CMibRequest& a_notification) override;
+};
+
+// The event session's callback (on the main thread).
+void TrapCallback(int a_nReason, OVsnmpSession* a_pSession, OVsnmpPdu* a_pPdu, void* a_pData);
+
+class CThreadLoadTrap : public CThreadModaless {
+public:
+    void SetTrap(CMibRequest& a_notification);
+    BOOL InitInstance() override;
+
+    std::uint32_t m_nObject = 0;
+    std::int32_t m_nMapId = 0;
+
+private:
+    void loadSupplementData(CPrinterAlert& a_alert);
+
+    std::map<std::pair<std::int32_t, std::uint32_t>, CPrinterAlert> m_alerts;
+    std::int32_t m_nAddressKind = 0;  // 1 IP, 2 IPX
+    std::string m_strAddress;
+};
