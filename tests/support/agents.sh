@@ -18,7 +18,11 @@ trapd_addr=127.0.0.31
 
 # shellcheck source=../../tools/lib-process.sh
 . "$root/tools/lib-process.sh"
-stop_snmpd() { stop_pidfile "$state/snmpd.pid"; stop_pidfile "$state/snmptrapd.pid"; }
+stop_snmpd() {
+  stop_pidfile "$state/snmpd.pid"
+  stop_pidfile "$state/snmptrapd.pid"
+  stop_pidfile "$state/trap-relay.pid"
+}
 
 case $cmd in
 stop)
@@ -77,6 +81,12 @@ CONF
     sleep 0.3
   done
   echo "agents: snmptrapd at $trapd_addr:$port, log $state/snmptrapd/traps.log"
+
+  # net-snmp's snmptrap for the Wine tests: they drop requests in a folder.
+  rm -rf "$state/trap-relay"
+  setsid "$root/tests/support/trap-relay.sh" "$state/trap-relay" </dev/null >/dev/null 2>&1 &
+  echo $! >"$state/trap-relay.pid"
+  echo "agents: snmptrap relay in $state/trap-relay"
   ;;
 *)
   echo "usage: agents.sh start|stop STATE [PORT]" >&2

@@ -1,0 +1,206 @@
+// Mapwick's reception of printer alert notifications, sent by net-snmp's
+// snmptrap (v1 and v2c, through the agents fixture's relay): a registered
+// printer's two alerts in one event line, the poller woken; the community
+// compared exactly, and changed in Setup; an unregistered sender traced; other
+// notifications not delivered; and hostile datagrams at the listener, each
+// followed by a valid notification that must still reach the event browser.
+#include <windows.h>
+#include <winsock2.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "MapInfoDoc.h"
+#include "MapwickFixture.h"
+#include "ScriptedPrinter.h"
+
+namespace {
+
+using namespace mapwicktest;
+using ovwtest::Numbers;
+using testagent::CScriptedPrinter;
+
+std::string PrinterFile(const char* a_pszName)
+{
+    return std::string("Z:") + LUMET_SOURCE_DIR + "/tests/data/printers/" + a_pszName + ".snmprec";
+}
+
+std::wstring EnvText(const wchar_t* a_pszName)
+{
+    wchar_t value[MAX_PATH] = {};
+    const DWORD n = ::GetEnvironmentVariableW(a_pszName, value, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? value : L"";
+}
+
+class MapwickTraps : public MapwickTest {
+protected:
+    void SetUp() override
+    {
+        m_options.dwAutoSearch = 0;
+        m_options.dwWriteEvent = 1;
+        m_options.dwTrapAccept = 1;
+        m_options.dwStatusWatch = 1;
+        MapwickTest::SetUp();
+        m_strRelay = EnvText(L"LUMET_TRAP_RELAY");
+        ASSERT_FALSE(m_strRelay.empty()) << "the agents fixture's snmptrap relay";
+        // The listener's port: one of this process's, on the loopback.
+        m_nPort = static_cast<std::uint16_t>(27000 + ::GetCurrentProcessId() % 2000);
+        ::SetEnvironmentVariableW(L"LUMET_TRAP_LISTEN", (L"127.0.0.1:" + std::to_wstring(m_nPort)).c_str());
+        ::SetEnvironmentVariableW(L"LUMET_SNMP_PORT", std::to_wstring(m_printer.Port()).c_str());
+        ::SetEnvironmentVariableW(L"LUMET_SNMP_TIMEOUT_MS", L"250");
+        const std::uint32_t nStamp = MakeMap(L"Net");
+        Ctl(L"open Net");
+        const auto ids = Numbers(Ctl(L"add-node 1 p laser.example 2 \"lan0 up 127.0.0.1\" ip snmp"));
+        ASSERT_EQ(ids.size(), 2u);
+        Ctl(L"set-app " + ids[1] + L" \"Lumet for OpenView\"");
+        CMapInfoDoc doc;
+        doc.m_nStamp = nStamp;
+        doc.m_symbols.AddDevice(std::stoul(ids[0]), 1);
+        doc.m_symbols.SetPlatformSnmp(std::stoul(ids[0]), true);
+        WriteBytes(MapInfo(L"Net"), doc.FileBytes());
+        StartMapwick();
+        ASSERT_TRUE(WaitForTrace("CMapwickApp::OnMapOpen(), name: Net, Success!")) << Trace();
+        ASSERT_TRUE(WaitForTrace("CThreadPolling::waitInterval(")) << Trace();
+    }
+    void TearDown() override
+    {
+        for (const wchar_t* pszName : {L"LUMET_TRAP_LISTEN", L"LUMET_SNMP_TIMEOUT_MS"})
+            ::SetEnvironmentVariableW(pszName, nullptr);
+        MapwickTest::TearDown();
+    }
+
+    // Runs snmptrap with these arguments (through the relay); its exit code.
+    int SnmpTrap(const std::vector<std::string>& a_args)
+    {
+        const std::wstring strBase = m_strRelay + L"\\t" + std::to_wstring(++m_nRequests);
+        {
+            std::ofstream out{std::filesystem::path(strBase + L".tmp")};
+            for (const std::string& arg : a_args)
+                out << arg << "\n";
+        }
+        ::MoveFileW((strBase + L".tmp").c_str(), (strBase + L".req").c_str());
+        std::optional<std::string> done;
+        uidriver::WaitFor([&] { return (done = wintest::ReadWholeFile(strBase + L".done")).has_value(); }, kWait);
+        return done ? std::atoi(done->c_str()) : -1;
+    }
+    // A v1 printer alert notification from a_strAgent with a warning (tray)
+    // and a critical (cover) alert of device 1.
+    std::vector<std::string> V1Alerts(const std::string& a_strCommunity, const std::string& a_strAgent,
+                                      const char* a_pszSpecific = "1")
+    {
+        const std::string row = "1.3.6.1.2.1.43.18.1.1.";
+        return {"-v1", "-c", a_strCommunity, "127.0.0.1:" + std::to_string(m_nPort), "1.3.6.1.2.1.43.18.2", a_strAgent,
+                "6", a_pszSpecific, "0",
+                row + "2.1.9", "i", "3", row + "4.1.9", "i", "6", row + "7.1.9", "i", "3",
+                row + "2.1.10", "i", "4", row + "4.1.10", "i", "8", row + "5.1.10", "i", "2", row + "7.1.10", "i", "808"};
+    }
+    std::string Events() const { return Ctl(L"events"); }
+
+    CScriptedPrinter m_printer{PrinterFile("laser")};
+    std::wstring m_strRelay;
+    std::uint16_t m_nPort = 0;
+    int m_nRequests = 0;
+};
+
+TEST_F(MapwickTraps, ARegisteredPrintersAlertsReachTheEventBrowser)
+{
+    const std::size_t nWakes = Count(Trace(), "bInterval=1");
+    ASSERT_EQ(SnmpTrap(V1Alerts("vestry", "127.0.0.1")), 0);
+    // Both alerts in one line, with the worst severity: critical → ERROR.
+    ASSERT_TRUE(uidriver::WaitFor(
+        [&] { return Events().find("severity 16 laser.example: Cover is open. Out of paper.(Tray 1)\n") != std::string::npos; },
+        kWait))
+        << Events();
+    // The poller was woken to refresh the printer at once.
+    EXPECT_TRUE(uidriver::WaitFor([&] { return Count(Trace(), "bInterval=1") > nWakes; }, kWait)) << Trace();
+
+    // A v2c notification of another identity is not delivered; neither is a
+    // community that differs in case.
+    const std::size_t nLines = Count(Events(), "\n");
+    ASSERT_EQ(SnmpTrap({"-v2c", "-c", "vestry", "127.0.0.1:" + std::to_string(m_nPort), "", "1.3.6.1.4.1.32473.99",
+                        "1.3.6.1.2.1.43.18.1.1.2.1.11", "i", "3"}),
+              0);
+    ASSERT_EQ(SnmpTrap(V1Alerts("Vestry", "127.0.0.1")), 0);
+    ASSERT_EQ(SnmpTrap(V1Alerts("vestry", "127.0.0.1", "2")), 0);
+    // An unregistered sender: traced, nothing started.
+    ASSERT_EQ(SnmpTrap(V1Alerts("vestry", "127.0.0.77")), 0);
+    EXPECT_TRUE(WaitForTrace("***cannot find ip-address: 127.0.0.77")) << Trace();
+    EXPECT_EQ(Count(Events(), "\n"), nLines);
+    EXPECT_EQ(EndSession(), 0u);
+}
+
+TEST_F(MapwickTraps, TheCommunityChangedInSetupApplies)
+{
+    HWND hSetup = ShowSetup();
+    ASSERT_NE(hSetup, nullptr);
+    ::SendMessageW(Control(hSetup, kIdCommunity), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"public"));
+    uidriver::ClickButton(hSetup, IDOK);
+    ASSERT_TRUE(uidriver::WaitFor([&] { return !::IsWindowVisible(hSetup); }));
+    ASSERT_EQ(SnmpTrap(V1Alerts("vestry", "127.0.0.1")), 0);
+    ASSERT_EQ(SnmpTrap(V1Alerts("public", "127.0.0.1")), 0);
+    ASSERT_TRUE(uidriver::WaitFor([&] { return Events().find("laser.example: Cover is open.") != std::string::npos; },
+                                  kWait));
+    // Only the one with the new community made a line.
+    ::Sleep(500);
+    EXPECT_EQ(Count(Events(), "laser.example: Cover is open."), 1u) << Events();
+    EXPECT_EQ(EndSession(), 0u);
+}
+
+// Hostile datagrams at the listener, each followed by a valid notification
+// that must still arrive.
+TEST_F(MapwickTraps, HostileDatagramsDoNotStopTheValidOnes)
+{
+    WSADATA wsa;
+    ASSERT_EQ(::WSAStartup(MAKEWORD(2, 2), &wsa), 0);
+    SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    ASSERT_NE(s, INVALID_SOCKET);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(m_nPort);
+    to.sin_addr.s_addr = htonl(0x7F000001);
+    auto send = [&](const std::string& a_bytes) {
+        ::sendto(s, a_bytes.data(), static_cast<int>(a_bytes.size()), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    };
+    const std::vector<std::string> hostile = {
+        std::string(),
+        std::string("\x30\x84\x7f\xff\xff\xff", 6),
+        std::string("\x30\x89\xff\xff\xff\xff\xff\xff\xff\xff\xff", 11),
+        std::string("\x30\x80\x02\x01\x00\x00\x00", 7),
+        std::string("\x30\x03\x02\x81\xff", 5),
+        std::string(70000 / 64, '\x30'),
+        std::string("\x30\x0c\x02\x01\x00\x04\x00\xa4\x05\x06\x00\x40\x00\x02", 14),
+    };
+    const std::size_t nBefore = Count(Events(), "\n");
+    const auto tStart = std::chrono::steady_clock::now();
+    int nCase = 0;
+    for (const std::string& bad : hostile) {
+        send(bad);
+        // The valid one differs per case, so that each makes a line of its own.
+        std::vector<std::string> args = V1Alerts("vestry", "127.0.0.1");
+        args.resize(9);
+        const std::string row = "1.3.6.1.2.1.43.18.1.1.";
+        for (const std::string& a : {row + "2.1." + std::to_string(20 + nCase), std::string("i"), std::string("3"),
+                                     row + "4.1." + std::to_string(20 + nCase), std::string("i"), std::string("6"),
+                                     row + "7.1." + std::to_string(20 + nCase), std::string("i"), std::string("3")})
+            args.push_back(a);
+        ASSERT_EQ(SnmpTrap(args), 0);
+        ++nCase;
+        // Each alert is new (its own index): each makes its own line.
+        ASSERT_TRUE(uidriver::WaitFor([&] { return Count(Events(), "\n") >= nBefore + nCase; }, kWait))
+            << "case " << nCase << "\n" << Events();
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tStart).count();
+    std::printf("hostile datagrams: %d sent, each followed by a valid notification; %d valid ones in the event "
+                "browser; %.0f ms per valid one on average (snmptrap included)\n",
+                nCase, nCase, ms / nCase);
+    ::closesocket(s);
+    ::WSACleanup();
+    EXPECT_EQ(EndSession(), 0u);
+}
+
+} // namespace
