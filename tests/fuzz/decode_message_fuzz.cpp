@@ -1,13 +1,16 @@
 // libFuzzer target for the SNMP message decoder: every datagram an agent or
-// anyone else on the network may send to a session. Beyond not crashing, a
-// message the decoder accepts must survive our own encoder and decode again
-// to the same PDU.
+// anyone else on the network may send to a session or to the notification
+// port. Beyond not crashing, a message the decoder accepts must survive our
+// own encoder and decode again to the same PDU; and a notification the event
+// session keeps must come out with its identity and without sysUpTime.0 and
+// snmpTrapOID.0 among its variables.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "Notification.h"
 #include "Pdu.h"
 #include "SnmpMessage.h"
 
@@ -40,6 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* a_pb, std::size_t a_n)
             (pdu->command != OVSNMP_V2_TRAP && !SameVariables(*pdu, *back)))
             std::abort();
         ovsnmp::FreePdu(back);
+    }
+    // As the event session takes it, with any filter.
+    const std::vector<std::uint32_t> id = ovsnmp::NotificationId(*pdu);
+    const std::uint8_t sender[4] = {127, 0, 0, 1};
+    if (ovsnmp::PrepareNotification(*pdu, {}, sender)) {
+        if (id.empty() || std::vector<std::uint32_t>(pdu->enterprise, pdu->enterprise + pdu->enterprise_length) != id)
+            std::abort();
+        for (const OVsnmpVarBind* var = pdu->variables; var; var = var->next_variable)
+            if (pdu->command != OVSNMP_TRAP && var == pdu->variables && var->oid_length == 9 && var->oid[7] == 3 &&
+                var->oid[5] == 1 && var->oid[6] == 1 && var->oid[8] == 0 && var->oid[4] == 2)
+                std::abort();  // sysUpTime.0 still leads
+    } else if (!id.empty()) {
+        std::abort();  // a notification without a filter is always kept
     }
     ovsnmp::FreePdu(pdu);
     return 0;

@@ -43,7 +43,8 @@ build() {
   fi
 }
 
-build decode_message_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$ovsnmp/Pdu.cpp" "$ovsnmp/SnmpMessage.cpp"
+build decode_message_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$ovsnmp/Pdu.cpp" "$ovsnmp/SnmpMessage.cpp" \
+  "$ovsnmp/Notification.cpp"
 build gateway_packet_fuzz "$kestrel/GatewayPacket.cpp" "$ber/Ber.cpp" "$ber/TextForms.cpp" \
   "$snmp/BerReader.cpp" "$snmp/MibValue.cpp" "$snmp/ObjectId.cpp" "$snmp/AddressNet.cpp"
 build ber_reader_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$snmp/BerReader.cpp" "$snmp/MibValue.cpp" "$snmp/ObjectId.cpp" \
