@@ -1,6 +1,7 @@
 // The platform side of CMibRequest: get, walk and set through our platform
 // SNMP library (ovsnmp). Sessions and PDUs are held by owning handles, so
 // that every path out of an operation releases them.
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -227,9 +228,18 @@ void CMibRequest::SetFromNotification(const OVsnmpPdu& a_notification)
     m_strCommunity.assign(reinterpret_cast<const char*>(a_notification.community),
                           a_notification.community ? a_notification.community_len : 0);
     const std::uint8_t* pb = a_notification.source_addr;
-    if (pb[0] || pb[1] || pb[2] || pb[3])
+    if (pb[0] || pb[1] || pb[2] || pb[3]) {
         SetIpAddress(std::to_string(pb[0]) + "." + std::to_string(pb[1]) + "." + std::to_string(pb[2]) + "." +
                      std::to_string(pb[3]));
+    } else if (a_notification.source_is_ipx) {
+        // Network and node in upper-case hex: the text CAddressIpx reads back.
+        char text[32] = {};
+        const std::uint8_t* net = a_notification.source_ipx_network;
+        const std::uint8_t* node = a_notification.source_ipx_node;
+        std::snprintf(text, sizeof text, "%02X%02X%02X%02X:%02X%02X%02X%02X%02X%02X", net[0], net[1], net[2], net[3],
+                      node[0], node[1], node[2], node[3], node[4], node[5]);
+        SetIpxAddress(text);
+    }
     for (const OVsnmpVarBind* pVar = a_notification.variables; pVar; pVar = pVar->next_variable) {
         CMibValue value(VariableId(*pVar));
         DecodeVariable(*pVar, value);

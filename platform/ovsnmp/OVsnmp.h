@@ -145,6 +145,10 @@ typedef struct OVsnmpPdu {
     uint32_t community_len;
     uint8_t source_addr[4];
     uint16_t source_port;
+    /* A sender reached over IPX (source_addr 0.0.0.0): its network and node. */
+    uint8_t source_ipx_network[4];
+    uint8_t source_ipx_node[6];
+    uint8_t source_is_ipx;
     /* The library's own: in a response, a copy of the request it answers,
      * from which OVsnmpFixPdu builds the request to send again. */
     struct OVsnmpPdu* answered_request;

@@ -119,6 +119,17 @@ TEST_F(MapwickTraps, ARegisteredPrintersAlertsReachTheEventBrowser)
     // The poller was woken to refresh the printer at once.
     EXPECT_TRUE(uidriver::WaitFor([&] { return Count(Trace(), "bInterval=1") > nWakes; }, kWait)) << Trace();
 
+    // The same as a v2c notification (its sender: the datagram's source),
+    // with another alert: a warning line.
+    const std::string row = "1.3.6.1.2.1.43.18.1.1.";
+    ASSERT_EQ(SnmpTrap({"-v2c", "-c", "vestry", "127.0.0.1:" + std::to_string(m_nPort), "", "1.3.6.1.2.1.43.18.2.0.1",
+                        row + "2.1.12", "i", "4", row + "4.1.12", "i", "8", row + "5.1.12", "i", "2", row + "7.1.12",
+                        "i", "808"}),
+              0);
+    ASSERT_TRUE(uidriver::WaitFor(
+        [&] { return Events().find("severity 8 laser.example: Out of paper.(Tray 1)\n") != std::string::npos; }, kWait))
+        << Events();
+
     // A v2c notification of another identity is not delivered; neither is a
     // community that differs in case.
     const std::size_t nLines = Count(Events(), "\n");
