@@ -1,5 +1,8 @@
 #include "MapwickApp.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "AddressNet.h"
 #include "DlgAbout.h"
 #include "DlgSetup.h"
@@ -12,6 +15,8 @@
 #include "ThreadSearch.h"
 #include "MapwickPolling.h"
 #include "TrapListener.h"
+#include "BrowserCommand.h"
+#include "StatusWindowLock.h"
 #include "Trace.h"
 #include "TraceFiles.h"
 #include "res/dlg_about.h"
@@ -24,6 +29,12 @@ constexpr UINT kIdsSearchCanceledByMapChange = 6;
 constexpr DWORD kWaitAtShutdown = 180000;
 constexpr UINT kHelpFinder = 11;
 constexpr UINT kIdsReadOnly = 1004;
+constexpr UINT kIdsNoBrowser = 1000;
+constexpr UINT kIdsNotAPrinter = 1001;
+constexpr UINT kIdsBrowserFails = 1002;
+constexpr UINT kIdsNotInstalled = 1003;
+// The status window's community: fixed, not the notification community.
+constexpr char kStatusCommunity[] = "rivod";
 
 std::string Narrow(const std::wstring& a_str)
 {
@@ -949,17 +960,188 @@ void CMapwickApp::OnAction(const char* a_pszAction, const OVwObjectIdList* a_pSe
         OnRegisterOpenMap(a_pMap);
     } else if (strAction == "Register Selected nodes") {
         OnRegisterSelectedNodes(a_pSelection, a_pMap);
+    } else if (strAction == "Delete Open map" || strAction == "Delete Selected nodes" || strAction == "Detail" ||
+               strAction == "Network Settings") {
+        if (!IsCurrentMap(a_pMap))
+            return;
+        const COVwMap map(a_pMap);
+        const bool bDelete = strAction.rfind("Delete", 0) == 0;
+        if (bDelete && !map.IsWritable()) {
+            ShowMessageReadOnly();
+            return;
+        }
+        COVwSymbolList symbols;
+        if (strAction == "Delete Open map") {
+            map.ListAppSymbols(symbols, MapwickAppName().c_str());
+            OnDeleteOpenMap(map, symbols);
+            return;
+        }
+        std::vector<std::uint32_t> objects;
+        for (int i = 0; a_pSelection && i < a_pSelection->count; ++i)
+            objects.push_back(a_pSelection->object_ids[i]);
+        symbols.SetBySelection(map, objects);
+        if (strAction == "Delete Selected nodes")
+            OnDeleteSelectedNodes(map, symbols);
+        else if (strAction == "Detail")
+            OnExecDetail(symbols);
+        else
+            OnExecBrowser(symbols);
     }
+}
+
+CThreadModaless* CMapwickApp::ShowMessage(UINT a_nIdText)
+{
+    auto* pMessage = new CThreadMessage(a_nIdText, kIdsCaption);
+    if (!pMessage->CreateThread()) {
+        delete pMessage;
+        return nullptr;
+    }
+    AddWaitingThread(pMessage);
+    return pMessage;
 }
 
 void CMapwickApp::ShowMessageReadOnly()
 {
-    auto* pMessage = new CThreadMessage(kIdsReadOnly, kIdsCaption);
-    if (!pMessage->CreateThread()) {
-        delete pMessage;
+    ShowMessage(kIdsReadOnly);
+}
+
+void CMapwickApp::OnDeleteOpenMap(const COVwMap& a_map, const COVwSymbolList& a_symbols)
+{
+    std::unique_lock<std::mutex> hold(m_lockSearch);
+    if (m_pThreadSearch) {
+        hold.unlock();
+        ShowMessageSearchAlreadyExist();
         return;
     }
-    AddWaitingThread(pMessage);
+    const bool bWasPolling = EnablePolling(false);
+    for (std::size_t i = 0; i < a_symbols.GetCount(); ++i)
+        ResetPrinterSymbol(a_map, a_symbols[i]);
+    {
+        std::lock_guard<std::mutex> holdDatabase(m_lockDatabase);
+        m_doc.m_submaps.RemoveAll();
+        m_doc.m_symbols.RemoveAll();
+    }
+    hold.unlock();
+    m_alerts.RemoveAll();
+    EnablePolling(bWasPolling);
+}
+
+void CMapwickApp::OnDeleteSelectedNodes(const COVwMap& a_map, const COVwSymbolList& a_symbols)
+{
+    std::unique_lock<std::mutex> hold(m_lockSearch);
+    if (m_pThreadSearch) {
+        hold.unlock();
+        ShowMessageSearchAlreadyExist();
+        return;
+    }
+    const bool bWasPolling = EnablePolling(false);
+    for (std::size_t i = 0; i < a_symbols.GetCount(); ++i) {
+        if (!IsOwnSymbol(a_symbols[i]))
+            continue;
+        ResetPrinterSymbol(a_map, a_symbols[i]);
+        m_alerts.Remove(a_symbols[i].GetObjectId(), 0);
+    }
+    hold.unlock();
+    EnablePolling(bWasPolling);
+}
+
+void CMapwickApp::OnExecDetail(const COVwSymbolList& a_symbols)
+{
+    std::vector<std::uint32_t> handled;
+    const std::wstring strInstall = RegistryText(kRegProductKey, kRegInstall);
+    for (std::size_t i = 0; i < a_symbols.GetCount(); ++i) {
+        const COVwSymbol& symbol = a_symbols[i];
+        const std::uint32_t nObject = symbol.GetObjectId();
+        if (std::find(handled.begin(), handled.end(), nObject) != handled.end())
+            continue;
+        handled.push_back(nObject);
+        const std::string strAddress = symbol.GetAddress();
+        bool bPlatform = false;
+        std::int32_t nIndex = 1;
+        {
+            std::lock_guard<std::mutex> hold(m_lockDatabase);
+            bPlatform = m_doc.m_symbols.IsPlatformSnmp(nObject);
+            std::vector<std::int32_t> devices;
+            m_doc.m_symbols.GetDevices(nObject, devices);
+            if (!devices.empty())
+                nIndex = devices.front();
+        }
+        CStatusWindowLock lock(strAddress, nIndex);
+        lock.Lock();
+        if (const HWND hWnd = lock.FindWindow()) {
+            ::ShowWindow(hWnd, SW_SHOWNORMAL);
+            ::SetForegroundWindow(hWnd);
+            lock.Unlock();
+            continue;
+        }
+        lock.Unlock();
+        char command[512] = {};
+        std::snprintf(command, sizeof command, " %s %s %s %s %d %s %s", bPlatform ? "" : "/G", "/C", kStatusCommunity,
+                      "/H", static_cast<int>(nIndex), "/AD", strAddress.c_str());
+        createNewProcess(L"Vigilo.exe", winui::WideFromUtf8(command), strInstall.empty() ? nullptr : strInstall.c_str(),
+                         kIdsNotInstalled);
+    }
+}
+
+void CMapwickApp::OnExecBrowser(const COVwSymbolList& a_symbols)
+{
+    std::wstring strBrowser;
+    {
+        CRegistry reg;
+        if (reg.Open(HKEY_LOCAL_MACHINE, kRegBrowserCommandKey))
+            reg.QueryString(strBrowser, nullptr);
+    }
+    Trace("CMapwickApp::OnExecBrowser(), browser: %s\n", Narrow(strBrowser).c_str());
+    if (strBrowser.empty()) {
+        if (CThreadModaless* pBox = ShowMessage(kIdsNoBrowser))
+            Trace("CMapwickApp::OnExecBrowser(), CreateThread, m_hThread: %u\n", TraceHandleNumber(pBox->GetThreadHandle()));
+        return;
+    }
+    std::vector<std::uint32_t> handled;
+    for (std::size_t i = 0; i < a_symbols.GetCount(); ++i) {
+        const COVwSymbol& symbol = a_symbols[i];
+        const std::uint32_t nObject = symbol.GetObjectId();
+        if (std::find(handled.begin(), handled.end(), nObject) != handled.end())
+            continue;
+        handled.push_back(nObject);
+        if (!IsOwnSymbol(symbol)) {
+            if (CThreadModaless* pBox = ShowMessage(kIdsNotAPrinter))
+                Trace("CMapwickApp::OnExecBrowser(), CreateThread, m_hThread: %u\n",
+                      TraceHandleNumber(pBox->GetThreadHandle()));
+            continue;
+        }
+        const std::wstring strUrl = L"http://" + winui::WideFromUtf8(symbol.GetAddress()) + L"/";
+        const std::wstring strCommand = BrowserCommandLine(strBrowser, strUrl);
+        Trace("CMapwickApp::OnExecBrowser(), create process: %s\n", Narrow(strCommand).c_str());
+        createNewProcess(nullptr, strCommand, nullptr, kIdsBrowserFails);
+    }
+}
+
+bool CMapwickApp::createNewProcess(const wchar_t* a_pszProgram, const std::wstring& a_strCommandLine,
+                                   const wchar_t* a_pszDirectory, UINT a_nIdMessage)
+{
+    std::wstring strCommand = a_strCommandLine;
+    // A program named without a folder is the one in the working directory.
+    std::wstring strProgram;
+    if (a_pszProgram) {
+        strProgram = a_pszProgram;
+        if (a_pszDirectory && strProgram.find_first_of(L"\\/") == std::wstring::npos)
+            strProgram = WithSlash(a_pszDirectory) + strProgram;
+    }
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION pi = {};
+    if (::CreateProcessW(a_pszProgram ? strProgram.c_str() : nullptr, strCommand.data(), nullptr, nullptr, FALSE,
+                         CREATE_NEW_CONSOLE | CREATE_NEW_PROCESS_GROUP, nullptr, a_pszDirectory, &si, &pi)) {
+        ::CloseHandle(pi.hThread);
+        ::CloseHandle(pi.hProcess);
+        return true;
+    }
+    if (CThreadModaless* pBox = ShowMessage(a_nIdMessage))
+        Trace("CMapwickApp::createNewProcess(), CreateThread, m_hThread: %u\n", TraceHandleNumber(pBox->GetThreadHandle()));
+    return false;
 }
 
 void CMapwickApp::OnRegisterOpenMap(OVwMapInfo* a_pMap)

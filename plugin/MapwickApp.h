@@ -119,6 +119,18 @@ public:
     void OnRegisterSelectedNodes(const OVwObjectIdList* a_pSelection, OVwMapInfo* a_pMap);
     // Message 1004: the map may not be changed.
     void ShowMessageReadOnly();
+    // A message box of its own thread, on the waiting list.
+    CThreadModaless* ShowMessage(UINT a_nIdText);
+
+    // The other actions' work.
+    void OnDeleteOpenMap(const COVwMap& a_map, const COVwSymbolList& a_symbols);
+    void OnDeleteSelectedNodes(const COVwMap& a_map, const COVwSymbolList& a_symbols);
+    void OnExecDetail(const COVwSymbolList& a_symbols);
+    void OnExecBrowser(const COVwSymbolList& a_symbols);
+    // Starts a program (a_pszProgram or the command line's first word);
+    // message a_nIdMessage when it cannot be started.
+    bool createNewProcess(const wchar_t* a_pszProgram, const std::wstring& a_strCommandLine,
+                          const wchar_t* a_pszDirectory, UINT a_nIdMessage);
 
     // The nine actions, in the order they are registered.
     static const char* const kActions[9];
