@@ -1089,7 +1089,7 @@ void CMapwickApp::OnExecBrowser(const COVwSymbolList& a_symbols)
     {
         CRegistry reg;
         if (reg.Open(HKEY_LOCAL_MACHINE, kRegBrowserCommandKey))
-            reg.QueryString(strBrowser, nullptr);
+            reg.QueryString(strBrowser, L"");  // the key's default value
     }
     Trace("CMapwickApp::OnExecBrowser(), browser: %s\n", Narrow(strBrowser).c_str());
     if (strBrowser.empty()) {
