@@ -13,7 +13,8 @@
 #                     data files are found beside it
 #   --net A.B.C       the first three parts of the addresses (default 127.0.0);
 #                     a device's host number completes its address
-#   --communities "C..."  communities every device answers (default "vestry public")
+#   --communities "C..."  communities every device answers (default "vestry public rivod":
+#                         the plug-in's reads, the settings' writes, the status window started from the map)
 #   --log             let snmpsimd log every request to STATE/snmpsimd.log
 #
 # snmpsimd picks a device's data by the community and by the endpoint the
@@ -31,7 +32,7 @@ port=16161
 state=$root/build/printer-sim
 list=$root/tests/data/printers/printers.list
 net=127.0.0
-communities="vestry public"
+communities="vestry public rivod"
 log=0
 while [ $# -gt 0 ]; do
   case $1 in
