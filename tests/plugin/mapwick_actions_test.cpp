@@ -74,6 +74,8 @@ protected:
         }
         MapwickTest::TearDown();
         ::DeleteFileW(m_strRecorder.c_str());
+        ::SetEnvironmentVariableW(L"LUMET_SNMP_TIMEOUT_MS", nullptr);
+        ::SetEnvironmentVariableW(L"LUMET_SNMP_RETRIES", nullptr);
     }
     std::string SymbolLine(const std::wstring& a_strSymbol)
     {
@@ -118,6 +120,19 @@ TEST_F(MapwickActions, DetailStartsOneStatusWindowAndBringsItForward)
         },
         reinterpret_cast<LPARAM>(&nWindows));
     EXPECT_EQ(nWindows, 1u);
+
+    // A printer without a device entry: index 1.
+    const auto ids = Numbers(Ctl(L"add-node 1 dot dot 2 \"lan0 up 127.0.0.13\" ip snmp"));
+    ASSERT_EQ(ids.size(), 2u);
+    Ctl(L"set-app " + ids[1] + L" \"Lumet for OpenView\"");
+    Ctl(L"action Detail " + ids[0]);
+    CStatusWindowLock first("127.0.0.13", 1);
+    HWND hOther = nullptr;
+    EXPECT_TRUE(uidriver::WaitFor([&] { return (hOther = first.FindWindow()) != nullptr; }, kWait));
+    if (hOther) {
+        ::PostMessageW(hOther, WM_CLOSE, 0, 0);
+        uidriver::WaitFor([&] { return !::IsWindow(hOther); }, kWait);
+    }
     EXPECT_EQ(EndSession(), 0u);
 }
 
@@ -151,6 +166,20 @@ TEST_F(MapwickActions, DeleteActions)
         [&] { return SymbolLine(m_laserAgain).find("type \"Computer:Generic\"") != std::string::npos; }, kWait))
         << SymbolLine(m_laserAgain);
     EXPECT_NE(SymbolLine(m_laserSymbol).find("apps -"), std::string::npos);
+    // While a search runs: message 4.
+    ::SetEnvironmentVariableW(L"LUMET_SNMP_TIMEOUT_MS", L"400");
+    ::SetEnvironmentVariableW(L"LUMET_SNMP_RETRIES", L"0");
+    for (int i = 0; i < 4; ++i)
+        Ctl(L"add-node 1 s" + std::to_wstring(i) + L" s 2 \"lan0 up 127.0.0." + std::to_wstring(100 + i) + L"\" ip snmp");
+    Ctl(L"action \"Register Open map\"");
+    ASSERT_TRUE(WaitForTrace("CThreadSearch::searchObjects(), id: ")) << Trace();
+    Ctl(L"action \"Delete Open map\"");
+    HWND hSearching = WaitForBox();
+    ASSERT_NE(hSearching, nullptr);
+    EXPECT_NE(uidriver::WindowText(Control(hSearching, kIdMessageText)).find(L"already in progress"), std::wstring::npos);
+    EXPECT_TRUE(CloseBox(hSearching));
+    ASSERT_TRUE(WaitForTrace("OnFinishSearchSymbol(1)", 60000)) << Trace();
+
     // A read-only map: message 1004.
     Ctl(L"open Net ro");
     ASSERT_TRUE(WaitForTrace("CMapwickApp::OnMapOpen(), name: Net, map-id: 2, start"));
