@@ -20,9 +20,10 @@ public:
     // a_strTag keeps two platforms of one test process apart.
     // a_strMapDb: the map database folder (default: one of its own in the
     // temporary folder, removed at the end).
+    // a_bWindows: with the map window and the event browser (a display is needed).
     explicit CPlatformProcess(const std::wstring& a_strTag = L"p", const std::wstring& a_strMapDb = {},
-                              std::wstring a_strExtraArgs = {})
-        : m_strExtraArgs(std::move(a_strExtraArgs))
+                              std::wstring a_strExtraArgs = {}, bool a_bWindows = false)
+        : m_strExtraArgs(std::move(a_strExtraArgs)), m_bWindows(a_bWindows)
     {
         m_strPipe = L"test-" + a_strTag + L"-" + std::to_wstring(::GetCurrentProcessId());
         wchar_t temp[MAX_PATH] = {};
@@ -44,9 +45,11 @@ public:
     void Start()
     {
         m_process = std::make_unique<wintest::CRunningProgram>(
-            L"ovw.exe", L"--headless --no-app --mapdb \"" + m_strMapDb + L"\" --pipe " + m_strPipe + L" " + m_strExtraArgs);
+            L"ovw.exe", std::wstring(m_bWindows ? L"" : L"--headless ") + L"--no-app --mapdb \"" + m_strMapDb +
+                            L"\" --pipe " + m_strPipe + L" " + m_strExtraArgs);
     }
     bool Started() const { return m_process && m_process->Started(); }
+    DWORD ProcessId() const { return m_process ? m_process->ProcessId() : 0; }
     // Ends the platform as a crash would.
     void Kill() { m_process.reset(); }
     // Its exit code once it ended by itself (kTimedOut when it did not).
@@ -78,6 +81,7 @@ private:
     std::wstring m_strPipe;
     std::wstring m_strMapDb;
     std::wstring m_strExtraArgs;
+    bool m_bWindows = false;
     std::unique_ptr<wintest::CRunningProgram> m_process;
 };
 

@@ -145,7 +145,7 @@ protected:
         std::wstring strError;
         ASSERT_TRUE(InstallProduct(m_options, strError)) << wintest::Narrow(strError);
         m_platform = std::make_unique<ovwtest::CPlatformProcess>(
-            L"mw", m_strRoot + L"\\OpenView\\databases\\openview\\mapdb", m_strPlatformArgs);
+            L"mw", m_strRoot + L"\\OpenView\\databases\\openview\\mapdb", m_strPlatformArgs, m_bPlatformWindows);
         ASSERT_TRUE(m_platform->Started());
         ::SetEnvironmentVariableW(L"LUMET_OVW_PIPE", m_platform->Pipe().c_str());
         ::SetEnvironmentVariableW(L"LUMET_OVW_APP", L"Lumet for OpenView");
@@ -200,6 +200,7 @@ protected:
     CSetupOptions m_options;
     // More options of the platform (set before SetUp).
     std::wstring m_strPlatformArgs;
+    bool m_bPlatformWindows = false;
     std::unique_ptr<ovwtest::CPlatformProcess> m_platform;
     std::unique_ptr<CRunningProgram> m_mapwick;
 };

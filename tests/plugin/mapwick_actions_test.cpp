@@ -13,6 +13,7 @@
 
 #include "MapInfoDoc.h"
 #include "MapwickFixture.h"
+#include "MapView.h"
 #include "StatusWindowLock.h"
 
 namespace {
@@ -35,9 +36,15 @@ protected:
         MapwickTest::SetUp();
         ::SetEnvironmentVariableW(L"LUMET_RECORDER_OUT", m_strRecorder.c_str());
         // The status window beside Mapwick in the install folder.
-        for (const wchar_t* pszFile : {L"Vigilo.exe", L"ovsnmp.dll", L"kestrel.dll"})
-            std::filesystem::copy_file(wintest::BinFolder() + pszFile, m_options.strInstallDir + L"\\" + pszFile,
-                                       std::filesystem::copy_options::overwrite_existing);
+        // (A status window of an earlier test may still be ending: a copy
+        // already there serves as well.)
+        for (const wchar_t* pszFile : {L"Vigilo.exe", L"ovsnmp.dll", L"kestrel.dll"}) {
+            const std::wstring strTo = m_options.strInstallDir + L"\\" + pszFile;
+            std::error_code ec;
+            std::filesystem::copy_file(wintest::BinFolder() + pszFile, strTo,
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+            ASSERT_TRUE(!ec || std::filesystem::exists(strTo)) << wintest::Narrow(strTo);
+        }
         const std::uint32_t nStamp = MakeMap(L"Net");
         Ctl(L"open Net");
         const std::wstring annex = Numbers(Ctl(L"add-submap Annex"))[0];
@@ -66,11 +73,13 @@ protected:
     void TearDown() override
     {
         // The status windows end with a close request.
-        CStatusWindowLock lock("127.0.0.11", 2);
-        if (HWND hWnd = lock.FindWindow()) {
-            ::PostMessageW(hWnd, WM_CLOSE, 0, 0);
-            uidriver::WaitFor([&] { return !::IsWindow(hWnd); }, kWait);
-            ::Sleep(300);  // its program ends after its window
+        for (const auto& [pszAddress, nIndex] : {std::pair{"127.0.0.11", 2}, {"127.0.0.13", 1}}) {
+            CStatusWindowLock lock(pszAddress, nIndex);
+            if (HWND hWnd = lock.FindWindow()) {
+                ::PostMessageW(hWnd, WM_CLOSE, 0, 0);
+                uidriver::WaitFor([&] { return !::IsWindow(hWnd); }, kWait);
+                ::Sleep(300);  // its program ends after its window
+            }
         }
         MapwickTest::TearDown();
         ::DeleteFileW(m_strRecorder.c_str());
@@ -188,6 +197,43 @@ TEST_F(MapwickActions, DeleteActions)
     ASSERT_NE(hBox, nullptr);
     EXPECT_EQ(uidriver::WindowText(Control(hBox, kIdMessageText)), L"Map is ReadOnly.");
     EXPECT_TRUE(CloseBox(hBox));
+    EXPECT_EQ(EndSession(), 0u);
+}
+
+// Detail chosen in the map window's context menu, as a person does it: a
+// right click on the printer's symbol, then the keys down the menu.
+class MapwickActionsInTheMapWindow : public MapwickActions {
+protected:
+    void SetUp() override
+    {
+        m_bPlatformWindows = true;
+        MapwickActions::SetUp();
+    }
+};
+
+TEST_F(MapwickActionsInTheMapWindow, DetailFromTheContextMenu)
+{
+    HWND hMap = nullptr;
+    ASSERT_TRUE(uidriver::WaitFor([&] { return (hMap = ::FindWindowW(nullptr, L"Map - Net")) != nullptr; }, kWait));
+    HWND hCanvas = ::FindWindowExW(hMap, nullptr, L"LumetOvwMapCanvas", nullptr);
+    ASSERT_NE(hCanvas, nullptr);
+    RECT rc{};
+    ::GetClientRect(hCanvas, &rc);
+    // The laser is the first symbol of the first submap.
+    const ovw::CBox tile = ovw::CSymbolGrid(rc.right).Tile(0);
+    const LPARAM at = MAKELPARAM((tile.nLeft + tile.nRight) / 2, (tile.nTop + tile.nBottom) / 2);
+    ::PostMessageW(hCanvas, WM_RBUTTONDOWN, MK_RBUTTON, at);
+    ::PostMessageW(hCanvas, WM_RBUTTONUP, 0, at);
+    HWND hPopup = nullptr;
+    ASSERT_TRUE(uidriver::WaitFor([&] { return (hPopup = ::FindWindowW(L"#32768", nullptr)) != nullptr; }, kWait));
+    ::Sleep(200);
+    // "Lumet for OpenView", its submenu, the sixth action: Detail.
+    for (UINT vk : {VK_DOWN, VK_RIGHT, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN})
+        uidriver::PressKey(hMap, vk);
+    CStatusWindowLock lock("127.0.0.11", 2);
+    HWND hWindow = nullptr;
+    ASSERT_TRUE(uidriver::WaitFor([&] { return (hWindow = lock.FindWindow()) != nullptr; }, kWait)) << Trace();
+    EXPECT_EQ(uidriver::WindowText(hWindow), L"Printer Details");
     EXPECT_EQ(EndSession(), 0u);
 }
 
