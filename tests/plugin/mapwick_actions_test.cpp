@@ -200,6 +200,21 @@ TEST_F(MapwickActions, DeleteActions)
     EXPECT_EQ(EndSession(), 0u);
 }
 
+// Detail on a node that is neither IP nor IPX: the status window is started
+// with "/AD" last and says that the address is missing.
+TEST_F(MapwickActions, DetailWithoutAnAddress)
+{
+    const auto ids = Numbers(Ctl(L"add-node 1 odd odd 2 \"lan0 up\""));
+    ASSERT_EQ(ids.size(), 2u);
+    Ctl(L"set-app " + ids[1] + L" \"Lumet for OpenView\"");
+    Ctl(L"action Detail " + ids[0]);
+    HWND hBox = nullptr;
+    ASSERT_TRUE(uidriver::WaitFor([&] { return (hBox = ::FindWindowW(nullptr, L"Vigilo")) != nullptr; }, kWait));
+    EXPECT_EQ(uidriver::MessageBoxText(hBox), L"Input NetworkAddress");
+    EXPECT_TRUE(CloseBox(hBox));
+    EXPECT_EQ(EndSession(), 0u);
+}
+
 // Detail chosen in the map window's context menu, as a person does it: a
 // right click on the printer's symbol, then the keys down the menu.
 class MapwickActionsInTheMapWindow : public MapwickActions {
