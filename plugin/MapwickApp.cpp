@@ -636,11 +636,8 @@ void CMapwickApp::AutoRegisterMap(const COVwMap& a_map)
         return;
     {
         std::unique_lock<std::mutex> hold(m_lockSearch);
-        if (m_pThreadSearch) {
-            hold.unlock();
-            ShowMessageSearchAlreadyExist();
+        if (!NoSearchRunning(hold))
             return;
-        }
     }
     if (!IsAutoSearch() || !IsCurrentMap(a_map.GetRecord()))
         return;
@@ -720,17 +717,11 @@ void CMapwickApp::execSearch(COVwSymbolList& a_symbols, bool a_bWholeMap)
 
 void CMapwickApp::ShowMessageSearchAlreadyExist()
 {
-    auto* pMessage = new CThreadMessage(kIdsSearchAlreadyExists, kIdsCaption);
     // In front of the running search's progress window.
-    if (m_pThreadSearch)
-        pMessage->SetOwnerWnd(m_pThreadSearch->GetDialogWindow());
-    if (!pMessage->CreateThread()) {
-        delete pMessage;
-        return;
-    }
-    Trace("CMapwickApp::ShowMessageSearchAlreadyExist(), CreateThread, m_hThread: %u\n",
-          TraceHandleNumber(pMessage->GetThreadHandle()));
-    AddWaitingThread(pMessage);
+    if (CThreadModaless* pBox =
+            ShowMessage(kIdsSearchAlreadyExists, m_pThreadSearch ? m_pThreadSearch->GetDialogWindow() : nullptr))
+        Trace("CMapwickApp::ShowMessageSearchAlreadyExist(), CreateThread, m_hThread: %u\n",
+              TraceHandleNumber(pBox->GetThreadHandle()));
 }
 
 // --- The registered-printer file -------------------------------------------------
@@ -872,11 +863,9 @@ void CMapwickApp::OnRequestPollingData()
 
 void CMapwickApp::OnRequestSearchData(WPARAM a_wParam, LPARAM a_lParam)
 {
-    // Object and map id, device and status, 16 bits each.
-    const std::uint32_t nObject = static_cast<std::uint32_t>(a_wParam & 0xFFFF);
-    const std::int32_t nMapId = static_cast<std::int32_t>((a_wParam >> 16) & 0xFFFF);
-    const std::int32_t nStatus = static_cast<std::int32_t>((a_lParam >> 16) & 0xFFFF);
-    if (nMapId != (m_nPrivateMapId & 0xFFFF))
+    const std::uint32_t nObject = ParamObject(a_wParam);
+    const std::int32_t nStatus = ParamValue(a_lParam);
+    if (ParamMapId(a_wParam) != (m_nPrivateMapId & 0xFFFF))
         return;
     ForSymbolsOfObject(nObject, [&](const COVwMap& a_map, const COVwSymbol& a_symbol) {
         if (IsOwnSymbol(a_symbol)) {
@@ -927,15 +916,15 @@ void CMapwickApp::OnFinishSearchSymbol(WPARAM a_wParam)
 
 void CMapwickApp::OnRequestWriteAlertMessage(WPARAM a_wParam, LPARAM a_lParam)
 {
-    const std::int32_t nMapId = static_cast<std::int32_t>((a_wParam >> 16) & 0xFFFF);
+    const std::int32_t nMapId = ParamMapId(a_wParam);
     if (nMapId != (m_nPrivateMapId & 0xFFFF)) {
         Trace("CMapwickApp::OnRequestWriteAlertMessage(), nMapId(%d) != m_nPrivateMapId(%d)\n", static_cast<int>(nMapId),
               static_cast<int>(m_nPrivateMapId));
         return;
     }
-    const std::uint32_t nObject = static_cast<std::uint32_t>(a_wParam & 0xFFFF);
-    const std::int32_t nDevice = static_cast<std::int32_t>(a_lParam & 0xFFFF);
-    const std::int32_t nWorst = static_cast<std::int32_t>((a_lParam >> 16) & 0xFFFF);
+    const std::uint32_t nObject = ParamObject(a_wParam);
+    const std::int32_t nDevice = ParamDevice(a_lParam);
+    const std::int32_t nWorst = ParamValue(a_lParam);
     std::vector<std::string> names;
     GetAlertNames(nObject, names);
     m_alerts.WriteMessage(names, nWorst, nObject, nDevice);
@@ -989,9 +978,11 @@ void CMapwickApp::OnAction(const char* a_pszAction, const OVwObjectIdList* a_pSe
     }
 }
 
-CThreadModaless* CMapwickApp::ShowMessage(UINT a_nIdText)
+CThreadModaless* CMapwickApp::ShowMessage(UINT a_nIdText, HWND a_hOwner)
 {
     auto* pMessage = new CThreadMessage(a_nIdText, kIdsCaption);
+    if (a_hOwner)
+        pMessage->SetOwnerWnd(a_hOwner);
     if (!pMessage->CreateThread()) {
         delete pMessage;
         return nullptr;
@@ -1005,14 +996,20 @@ void CMapwickApp::ShowMessageReadOnly()
     ShowMessage(kIdsReadOnly);
 }
 
+bool CMapwickApp::NoSearchRunning(std::unique_lock<std::mutex>& a_hold)
+{
+    if (!m_pThreadSearch)
+        return true;
+    a_hold.unlock();
+    ShowMessageSearchAlreadyExist();
+    return false;
+}
+
 void CMapwickApp::OnDeleteOpenMap(const COVwMap& a_map, const COVwSymbolList& a_symbols)
 {
     std::unique_lock<std::mutex> hold(m_lockSearch);
-    if (m_pThreadSearch) {
-        hold.unlock();
-        ShowMessageSearchAlreadyExist();
+    if (!NoSearchRunning(hold))
         return;
-    }
     const bool bWasPolling = EnablePolling(false);
     for (std::size_t i = 0; i < a_symbols.GetCount(); ++i)
         ResetPrinterSymbol(a_map, a_symbols[i]);
@@ -1029,11 +1026,8 @@ void CMapwickApp::OnDeleteOpenMap(const COVwMap& a_map, const COVwSymbolList& a_
 void CMapwickApp::OnDeleteSelectedNodes(const COVwMap& a_map, const COVwSymbolList& a_symbols)
 {
     std::unique_lock<std::mutex> hold(m_lockSearch);
-    if (m_pThreadSearch) {
-        hold.unlock();
-        ShowMessageSearchAlreadyExist();
+    if (!NoSearchRunning(hold))
         return;
-    }
     const bool bWasPolling = EnablePolling(false);
     for (std::size_t i = 0; i < a_symbols.GetCount(); ++i) {
         if (!IsOwnSymbol(a_symbols[i]))

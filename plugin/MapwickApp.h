@@ -119,8 +119,12 @@ public:
     void OnRegisterSelectedNodes(const OVwObjectIdList* a_pSelection, OVwMapInfo* a_pMap);
     // Message 1004: the map may not be changed.
     void ShowMessageReadOnly();
-    // A message box of its own thread, on the waiting list.
-    CThreadModaless* ShowMessage(UINT a_nIdText);
+    // A message box of its own thread (in front of a_hOwner when given), on
+    // the waiting list; null when it cannot be shown.
+    CThreadModaless* ShowMessage(UINT a_nIdText, HWND a_hOwner = nullptr);
+    // Under a_hold (the search lock): true when no search runs; otherwise
+    // the lock is let go, message 4 shown, and false.
+    bool NoSearchRunning(std::unique_lock<std::mutex>& a_hold);
 
     // The other actions' work.
     void OnDeleteOpenMap(const COVwMap& a_map, const COVwSymbolList& a_symbols);

@@ -18,19 +18,6 @@ unsigned HandleOf(const winui::UiThread& a_thread)
     return TraceHandleNumber(a_thread.GetThreadHandle());
 }
 
-// The message parameters: map id and object in wParam, a value and the
-// device in lParam, 16 bits each.
-WPARAM ObjectParam(std::int32_t a_nMapId, std::uint32_t a_nObject)
-{
-    return (static_cast<WPARAM>(static_cast<std::uint32_t>(a_nMapId) & 0xFFFF) << 16) | (a_nObject & 0xFFFF);
-}
-
-LPARAM ValueParam(std::int32_t a_nValue, std::int32_t a_nDevice)
-{
-    return static_cast<LPARAM>((static_cast<std::uint32_t>(a_nValue) & 0xFFFF) << 16 |
-                               (static_cast<std::uint32_t>(a_nDevice) & 0xFFFF));
-}
-
 } // namespace
 
 CThreadPolling::CThreadPolling()

@@ -178,10 +178,7 @@ BOOL CThreadLoadTrap::InitInstance()
     const HWND hMain = pApp ? pApp->GetMainWindow() : nullptr;
     for (const auto& [nDevice, nHighest] : highest)
         if (hMain)
-            ::PostMessageW(hMain, g_nMsgRequestWriteAlertMessage,
-                           (static_cast<WPARAM>(static_cast<std::uint32_t>(m_nMapId) & 0xFFFF) << 16) |
-                               (m_nObject & 0xFFFF),
-                           static_cast<LPARAM>((static_cast<std::uint32_t>(nHighest) & 0xFFFF) << 16 |
-                                               (static_cast<std::uint32_t>(nDevice) & 0xFFFF)));
+            ::PostMessageW(hMain, g_nMsgRequestWriteAlertMessage, ObjectParam(m_nMapId, m_nObject),
+                           ValueParam(nHighest, nDevice));
     return FALSE;
 }

@@ -68,12 +68,14 @@ protected:
         const std::size_t i = dump.find(key);
         return i == std::string::npos ? std::string() : dump.substr(i, dump.find('\n', i) - i);
     }
-    // The database Mapwick saved for the map "Net".
-    CMapInfoDoc Saved(std::uint32_t a_nStamp)
+    // The database Mapwick saved for the map "Net", with the stamp it wrote;
+    // false when there is no such file.
+    bool Saved(CMapInfoDoc& a_doc)
     {
-        CMapInfoDoc doc;
-        doc.ReadFile(FileBytes(MapInfo(L"Net")), a_nStamp);
-        return doc;
+        const std::vector<std::uint8_t> bytes = FileBytes(MapInfo(L"Net"));
+        if (bytes.size() < 8)
+            return false;
+        return a_doc.ReadFile(bytes, bytes[4] | bytes[5] << 8 | bytes[6] << 16 | static_cast<std::uint32_t>(bytes[7]) << 24);
     }
     std::size_t Tested() const { return Count(Trace(), ", address: "); }
     HWND WaitForWindow(int a_nId)
@@ -130,10 +132,7 @@ TEST_F(MapwickSearch, AWholeMapSearchRegistersExactlyTheMakersPrinters)
 
     // What was saved: the printers with their platform flag, both submaps searched.
     CMapInfoDoc saved;
-    const std::vector<std::uint8_t> bytes = FileBytes(MapInfo(L"Net"));
-    ASSERT_GE(bytes.size(), 8u);
-    const std::uint32_t nFileStamp = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | static_cast<std::uint32_t>(bytes[7]) << 24;
-    ASSERT_TRUE(saved.ReadFile(bytes, nFileStamp));
+    ASSERT_TRUE(Saved(saved));
     for (std::size_t i = 0; i < std::size(nodes); ++i) {
         std::vector<std::int32_t> devices;
         saved.m_symbols.GetDevices(ids[i].first, devices);
@@ -167,11 +166,8 @@ TEST_F(MapwickSearch, CancelledByTheUserAtTheTenthOfTwenty)
     EXPECT_EQ(Tested(), 10u);
     EXPECT_NE(Trace().find("CDlgSearch::SetCancel(), end"), std::string::npos);
     ASSERT_TRUE(WaitForTrace("CMapwickApp::SaveDoc(), end"));
-    const std::vector<std::uint8_t> bytes = FileBytes(MapInfo(L"Net"));
-    ASSERT_GE(bytes.size(), 8u);
     CMapInfoDoc saved;
-    ASSERT_TRUE(saved.ReadFile(bytes, bytes[4] | bytes[5] << 8 | bytes[6] << 16 |
-                                          static_cast<std::uint32_t>(bytes[7]) << 24));
+    ASSERT_TRUE(Saved(saved));
     EXPECT_EQ(saved.m_submaps.GetState(1), 2);
     EXPECT_EQ(EndSession(), 0u);
 }
