@@ -108,11 +108,11 @@ TEST_F(MapwickTest, SetupShowsTheStoredSettingsAndKeepsWhatOKAccepts)
     // on brings the community back.
     uidriver::ClickButton(hSetup, kIdStatusWatch);
     uidriver::ClickButton(hSetup, kIdTrapAccept);
-    ASSERT_TRUE(uidriver::WaitFor([&] { return !::IsWindowEnabled(Control(hSetup, kIdPollingTime)); }));
-    for (int nId : {kIdPollingSpin, kIdIntervalLabel, kIdMinutesLabel})
-        EXPECT_FALSE(::IsWindowEnabled(Control(hSetup, nId))) << nId;
+    // Mapwick greys them one by one in its own process: wait for each.
+    for (int nId : {kIdPollingTime, kIdPollingSpin, kIdIntervalLabel, kIdMinutesLabel})
+        EXPECT_TRUE(uidriver::WaitFor([&] { return !::IsWindowEnabled(Control(hSetup, nId)); })) << nId;
     EXPECT_TRUE(uidriver::WaitFor([&] { return ::IsWindowEnabled(Control(hSetup, kIdCommunity)); }));
-    EXPECT_TRUE(::IsWindowEnabled(Control(hSetup, IDOK)));
+    EXPECT_TRUE(uidriver::WaitFor([&] { return ::IsWindowEnabled(Control(hSetup, IDOK)) != FALSE; }));
     // Cancel: the stored values come back, and the window hides.
     uidriver::ClickButton(hSetup, IDCANCEL);
     ASSERT_TRUE(uidriver::WaitFor([&] { return !::IsWindowVisible(hSetup); }));
