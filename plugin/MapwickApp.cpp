@@ -533,8 +533,10 @@ bool CMapwickApp::EnableTrap(bool a_bTrap)
         } else if (IsTrapAccept()) {
             m_pTrap = new CTrapPlugIn;
             m_pTrap->SetCommunity(strCommunity);
-            // A listener that cannot open stays, and receives nothing.
-            m_pTrap->Open();
+            // A listener that cannot open stays, and receives nothing: the
+            // trace says so, since nothing else will.
+            if (!m_pTrap->Open())
+                Trace("CMapwickApp::EnableTrap(), the trap listener cannot open: no trap will be received\n");
         }
     } else if (m_pTrap) {
         m_pTrap->Close();

@@ -5,6 +5,10 @@
 #   printer-sim.sh start [options]   start and wait until every device answers
 #   printer-sim.sh stop [options]    stop the simulator of that state folder
 #   printer-sim.sh status [options]  list the devices and whether they answer
+#   printer-sim.sh alert [options] HOST add|remove|clear|list ...
+#                                    change the alert table of a running device
+#                                    (HOST: its host number; the rest as for
+#                                    tools/sim/alerts.py, without the files)
 #
 # Options:
 #   --port N          UDP port of every device (default 16161; never 161 in tests)
@@ -36,6 +40,8 @@ communities="vestry public rivod"
 log=0
 while [ $# -gt 0 ]; do
   case $1 in
+    [0-9]*) [ "$cmd" = alert ] && break
+            echo "printer-sim: unknown option $1" >&2; exit 2 ;;
     --port) port=$2; shift 2 ;;
     --state) state=$2; shift 2 ;;
     --list) list=$2; shift 2 ;;
@@ -45,7 +51,7 @@ while [ $# -gt 0 ]; do
     *) echo "printer-sim: unknown option $1" >&2; exit 2 ;;
   esac
 done
-case $cmd in start|stop|status) ;; *)
+case $cmd in start|stop|status|alert) ;; *)
   sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
 esac
 
@@ -65,6 +71,7 @@ answers() {  # address
 . "$root/tools/lib-process.sh"
 stop() {
   stop_pidfile "$pidfile"
+  rm -f "$state/devices"
   if [ -r "$state/runtime" ]; then
     case $(cat "$state/runtime") in
       /tmp/lumet-printer-sim.*) rm -rf "$(cat "$state/runtime")" ;;
@@ -77,6 +84,15 @@ case $cmd in
 stop)
   stop
   exit 0 ;;
+alert)
+  # The device's copies (one per community) in the running simulator.
+  host=${1:?printer-sim: alert needs a host number}; shift
+  [ -r "$state/devices" ] || { echo "printer-sim: no simulator runs in $state" >&2; exit 1; }
+  position=$(awk -v h="$host" '$1 == h { print $2 }' "$state/devices")
+  [ -n "$position" ] || { echo "printer-sim: no device $host in $state" >&2; exit 1; }
+  runtime=$state
+  [ -r "$state/runtime" ] && runtime=$(cat "$state/runtime")
+  exec python3 "$root/tools/sim/alerts.py" "$runtime"/data/*/"1.3.6.1.6.1.1.$position.snmprec" "$@" ;;
 status)
   while read -r host file; do
     if answers "$net.$host"; then s=answers; else s="no answer"; fi
@@ -105,6 +121,7 @@ rm -rf "$data" "$cache"
 mkdir -p "$data" "$cache"
 endpoints=()
 n=0
+: >"$state/devices"
 while read -r host file; do
   src=$(dirname "$list")/$file
   [ -r "$src" ] || { echo "printer-sim: no data file $src" >&2; exit 1; }
@@ -114,6 +131,7 @@ while read -r host file; do
     cp "$src" "$data/$hash/1.3.6.1.6.1.1.$n.snmprec"
   done
   endpoints+=("--agent-udpv4-endpoint=$net.$host:$port")
+  echo "$host $n" >>"$state/devices"
   n=$((n + 1))
 done < <(devices)
 [ $n -gt 0 ] || { echo "printer-sim: no devices in $list" >&2; exit 1; }

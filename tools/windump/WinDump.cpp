@@ -348,6 +348,18 @@ HWND FindTopLevelOfProcess(DWORD a_dwProcessId)
     return find.hFound;
 }
 
+bool RaiseWindow(HWND a_hWnd)
+{
+    if (!::SetWindowPos(a_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE))
+        return false;
+    // Its program paints what was covered when it next reads its messages.
+    ::RedrawWindow(a_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(a_hWnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result);
+    ::Sleep(200);
+    return true;
+}
+
 bool SaveScreenshot(HWND a_hWnd, const std::wstring& a_strPath)
 {
     RECT rc{};

@@ -41,6 +41,10 @@ HWND FindTopLevelOfProcess(DWORD a_dwProcessId);
 // Writes the screen area of a window as a 24-bit BMP file.
 bool SaveScreenshot(HWND a_hWnd, const std::wstring& a_strPath);
 
+// Brings a top-level window above the others without activating it, and
+// gives its program a moment to paint what was covered.
+bool RaiseWindow(HWND a_hWnd);
+
 // UTF-16 to UTF-8 for printing.
 std::string Narrow(const std::wstring& a_str);
 
