@@ -180,7 +180,7 @@ fi
 product_init
 say "installing the product and the map platform in $WINEPREFIX"
 product_install
-product_make_map
+product_make_map product_demo_nodes
 say "demo map \"$product_map\": $(grep -c '^symbol ' "$product_store") nodes on $(grep -c '^submap ' "$product_store") submaps"
 product_start_printers
 product_start_station
@@ -199,8 +199,7 @@ say "discovery done: $(grep -c '^symbol .*type "Device:' "$product_store") print
 # The first cycle ran as the map opened, before anything was registered;
 # the next, a minute later, colours the symbols.
 say "waiting for the next polling cycle (every minute)"
-cycles() { grep -c "CThreadPolling::waitInterval()" "$product_trace" 2>/dev/null || true; }
-product_wait 150 eval '[ "$(cycles)" -ge 2 ]' || { echo "demo: no polling cycle; see $product_trace" >&2; exit 1; }
+product_wait 150 eval '[ "$(product_cycles)" -ge 2 ]' || { echo "demo: no polling cycle; see $product_trace" >&2; exit 1; }
 say "polled: the symbols have their colours"
 
 say "an alert appears on impact-stores (127.0.0.13), which sends its alert trap"

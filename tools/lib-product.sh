@@ -58,10 +58,9 @@ product_install() {
   rm -f "$product_trace" "$product_mapinfo"
 }
 
-# The demo map, made afresh with the platform alone: three submaps with the
-# maker's printers of each kind, a printer behind the maker's external
-# interface, an IPX printer, other makers' printers, hosts and a silent
-# address. product_node_LABEL holds each node's object id.
+# A map made afresh with the platform alone: product_make_map NODES, where
+# the function NODES adds the submaps and nodes (product_ctl,
+# product_add_node). product_node_LABEL holds each node's object id.
 product_make_map() {
   # Started as a command, not through a function: bash would leave its saved
   # descriptors (the caller's output) open in a function's background copy.
@@ -75,6 +74,15 @@ product_make_map() {
   product_ctl delete "$product_map" >/dev/null 2>&1 || true
   product_ctl create "$product_map" >>"$product_log"
   product_ctl open "$product_map" >>"$product_log"
+  "$1"
+  product_ctl end-session >>"$product_log"
+  wait "$platform" || true
+}
+
+# The demo map: three submaps with the maker's printers of each kind, a
+# printer behind the maker's external interface, an IPX printer, other
+# makers' printers, hosts and a silent address.
+product_demo_nodes() {
   local print_room branch
   print_room=$(product_ctl add-submap "Print room") || return 1
   branch=$(product_ctl add-submap "Branch office") || return 1
@@ -88,8 +96,6 @@ product_make_map() {
   product_add_node "$print_room" mixed-case "lan0 up 127.0.0.17" ip snmp
   product_add_node "$branch" xeth-branch "lan0 up 127.0.0.14" ip snmp
   product_add_node "$branch" ipx-branch "ipx0 up 0 0 $product_ipx" ipx snmp
-  product_ctl end-session >>"$product_log"
-  wait "$platform" || true
 }
 
 product_add_node() {  # SUBMAP LABEL INTERFACES KINDS...
@@ -99,8 +105,8 @@ product_add_node() {  # SUBMAP LABEL INTERFACES KINDS...
   printf -v "product_node_${label//-/_}" '%s' "${ids%% *}"
 }
 
-product_start_printers() {
-  "$root/tools/printer-sim.sh" start --state "$state/printers" --port "$port"
+product_start_printers() {  # [printer-sim options]
+  "$root/tools/printer-sim.sh" start --state "$state/printers" --port "$port" "$@"
 }
 
 # snmptrapd as the management station: everything to its log, the plug-in's
@@ -150,6 +156,9 @@ product_stop() {
   "$root/tools/printer-sim.sh" stop --state "$state/printers" >/dev/null 2>&1
 }
 
+# Polling cycles Mapwick has finished (each ends in the interval's wait).
+product_cycles() { grep -c "CThreadPolling::waitInterval()" "$product_trace" 2>/dev/null || true; }
+
 # product_wait SECONDS COMMAND...: until the command succeeds.
 product_wait() {
   local deadline=$((SECONDS + $1))
@@ -170,10 +179,11 @@ product_has_status() { [ "$(product_status_of "$1")" = "$2" ]; }
 # An alert appears on a simulated printer and the printer says so: a
 # critical paper jam in its alert table, then a v1 printer alert trap from
 # its address to Mapwick's listener.
-product_raise_alert() {  # HOST INDEX TEXT
-  local host=$1 index=$2 text=$3 row=1.3.6.1.2.1.43.18.1.1
+product_raise_alert() {  # HOST INDEX TEXT [ADDRESS [notrap]]
+  local host=$1 index=$2 text=$3 address=${4:-127.0.0.$1} row=1.3.6.1.2.1.43.18.1.1
   "$root/tools/printer-sim.sh" alert --state "$state/printers" "$host" add 1 "$index" 3 8 1 8 "$text"
-  MIBS="" snmptrap -v1 -c vestry "$product_listener:$port" 1.3.6.1.2.1.43.18.2 "127.0.0.$host" 6 1 0 \
+  [ "${5:-}" = notrap ] && return 0
+  MIBS="" snmptrap -v1 -c vestry "$product_listener:$port" 1.3.6.1.2.1.43.18.2 "$address" 6 1 0 \
     "$row.2.1.$index" i 3 "$row.4.1.$index" i 8 "$row.5.1.$index" i 1 "$row.7.1.$index" i 8
 }
 
