@@ -232,6 +232,6 @@ print_vigilo <<<"$tree"
 echo
 if [ "$shown" = yes ]; then
   echo "demo: the windows are yours: close the map window to end the demo"
-  while kill -0 "$product_platform" 2>/dev/null; do sleep 1; done
+  while product_alive "$product_platform"; do sleep 1; done
 fi
 echo "demo: stopping what it started"

@@ -142,13 +142,31 @@ product_start_platform() {
   product_platform=$!
 }
 
+# The Linux process of a program of this prefix (a pattern of its command
+# line): other prefixes may run the same programs.
+product_pid() {
+  local pid
+  for pid in $(pgrep -f "$1"); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+      echo "$pid"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Whether a process runs (an ended child not yet waited for does not).
+product_alive() {
+  kill -0 "$1" 2>/dev/null && [ "$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null)" != Z ]
+}
+
 product_stop() {
   set +e
-  if [ -n "${product_platform:-}" ] && kill -0 "$product_platform" 2>/dev/null; then
+  if [ -n "${product_platform:-}" ] && product_alive "$product_platform"; then
     product_ctl end-session >/dev/null 2>&1
     local i
     for i in $(seq 50); do
-      kill -0 "$product_platform" 2>/dev/null || break
+      product_alive "$product_platform" || break
       sleep 0.2
     done
   fi
