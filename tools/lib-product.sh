@@ -43,6 +43,31 @@ product_init() {
   printf '# IPX printers of the demo network\n%s = 127.0.0.15\n' "$product_ipx" >"$state/routes.txt"
 }
 
+# The Wine prefix of a run ($state/prefix), quiet, and its programs' log.
+product_env() {
+  export WINEPREFIX=$state/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  log=$state/wine.log
+  : >"$log"
+}
+
+# For runs nobody watches: a virtual display of the run's own and the
+# prefix made ready on it; product_teardown stops everything the run
+# started. Both use $log (the Wine programs' log).
+product_headless_start() {
+  stop_wine "$log"
+  stop_xvfb "$state"
+  start_xvfb "$state" "$log" || return 1
+  DISPLAY=:$(cat "$state/display")
+  export DISPLAY
+  prepare_prefix "$DISPLAY" "$log" unmanaged
+}
+product_teardown() {
+  set +e
+  product_stop
+  stop_wine "$log"
+  stop_xvfb "$state"
+}
+
 product_run() { "${wine_cmd[@]}" "$@" </dev/null; }
 product_ctl() { product_run "$product_c/OpenView/bin/ovwctl.exe" --pipe "$product_pipe" "$@" 2>&1 | tr -d '\r'; }
 

@@ -16,22 +16,15 @@ bin=$build/bin
 state=$build/e2e
 mkdir -p "$state"
 rm -rf "$state/station" "$state/printers"
-export WINEPREFIX=$state/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-log=$state/wine.log
-: >"$log"
 # shellcheck source=../../tools/lib-process.sh
 . "$root/tools/lib-process.sh"
 # shellcheck source=../../tools/lib-wine.sh
 . "$root/tools/lib-wine.sh"
 # shellcheck source=../../tools/lib-product.sh
 . "$root/tools/lib-product.sh"
+product_env
 
-cleanup() {
-  product_stop
-  stop_wine "$log"
-  stop_xvfb "$state"
-}
-trap cleanup EXIT
+trap product_teardown EXIT
 trap 'exit 130' INT TERM
 
 failures=0
@@ -54,11 +47,7 @@ same() {  # EXPECTED ACTUAL
   return 1
 }
 
-stop_wine "$log"
-stop_xvfb "$state"
-require "a virtual display" start_xvfb "$state" "$log"
-export DISPLAY=:$(cat "$state/display")
-require "the test's Wine prefix" prepare_prefix "$DISPLAY" "$log" unmanaged
+require "a virtual display and the test's Wine prefix" product_headless_start
 
 product_init
 product_install
