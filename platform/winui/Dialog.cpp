@@ -482,6 +482,10 @@ void DataExchange::Fail(const std::wstring& a_strMessage)
     ::MessageBoxW(hDlg, a_strMessage.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
     if (m_hLastControl && hDlg) {
         ::SendMessageW(hDlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(m_hLastControl), TRUE);
+        // The dialog's activation after the box may still be on its way
+        // (a window system can deliver it late) and would give the focus back
+        // to the control that had it before: the same move again, after it.
+        ::PostMessageW(hDlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(m_hLastControl), TRUE);
         if (IsEditControl(m_hLastControl))
             ::SendMessageW(m_hLastControl, EM_SETSEL, 0, -1);
     }
