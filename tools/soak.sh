@@ -32,29 +32,17 @@ net=127.0.2
 cmake --build "$build" --target Vigilo Mapwick ovw ovwctl ovw_client ovsnmp kestrel lumet-setup windump procstat >/dev/null
 mkdir -p "$state"
 rm -rf "$state/net" "$state/station" "$state/printers"
-export WINEPREFIX=$state/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-log=$state/wine.log
-: >"$log"
 # shellcheck source=lib-process.sh
 . "$root/tools/lib-process.sh"
 # shellcheck source=lib-wine.sh
 . "$root/tools/lib-wine.sh"
 # shellcheck source=lib-product.sh
 . "$root/tools/lib-product.sh"
+product_env
 
-cleanup() {
-  set +e
-  product_stop
-  stop_wine "$log"
-  stop_xvfb "$state"
-}
-trap cleanup EXIT
+trap product_teardown EXIT
 trap 'exit 130' INT TERM
-stop_wine "$log"
-stop_xvfb "$state"
-start_xvfb "$state" "$log"
-export DISPLAY=:$(cat "$state/display")
-prepare_prefix "$DISPLAY" "$log" unmanaged
+product_headless_start
 
 started=$(date +%s)
 say() { printf 'soak: [%5d s] %s\n' $(($(date +%s) - started)) "$*"; }
@@ -91,8 +79,8 @@ figures() {
   local name pid rss threads fds
   product_run "$bin/procstat.exe" Mapwick.exe ovw.exe 2>&1 | tr -d '\r' | while read -r name rest; do
     case $name in
-      Mapwick.exe) pid=$(pgrep -f 'C:\\Lumet\\Mapwick.exe' | head -1) ;;
-      ovw.exe) pid=$(pgrep -f 'OpenView/bin/ovw.exe' | head -1) ;;
+      Mapwick.exe) pid=$(product_pid 'Mapwick\.exe') ;;
+      ovw.exe) pid=$(product_pid 'OpenView/bin/ovw\.exe') ;;
       *) echo "$name $rest"; continue ;;
     esac
     rss=$(awk '/^RssAnon/ { print $2 }' "/proc/$pid/status" 2>/dev/null || echo '?')
