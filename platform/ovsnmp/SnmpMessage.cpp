@@ -179,22 +179,60 @@ bool EncodeMessage(const OVsnmpPdu& a_pdu, const std::uint8_t* a_pbCommunity,
     return true;
 }
 
-OVsnmpPdu* DecodeMessage(const std::uint8_t* a_pb, std::size_t a_n)
+bool ReadMessageHead(const std::uint8_t* a_pb, std::size_t a_n, CMessageHead& a_head)
 {
     bool bError = false;
     CBerCursor datagram(a_pb, a_n, bError);
     CBerCursor message = datagram.ReadConstructed(kTagSequence);
-    std::int32_t version = message.ReadInt32();
-    const std::uint8_t* pbCommunity;
-    std::size_t nCommunity;
+    const std::int32_t version = message.ReadInt32();
+    const std::uint8_t* pbCommunity = nullptr;
+    std::size_t nCommunity = 0;
     message.ReadPrimitive(kTagOctetString, pbCommunity, nCommunity);
-    std::uint8_t command;
-    const std::uint8_t* pbBody;
-    std::size_t nBody;
+    std::uint8_t command = 0;
+    const std::uint8_t* pbBody = nullptr;
+    std::size_t nBody = 0;
     message.ReadElement(command, pbBody, nBody);
-    if (bError || (version != 0 && version != 1) || command < OVSNMP_GET_REQ ||
-        command > OVSNMP_REPORT || !message.AtEnd())
+    if (bError || (version != 0 && version != 1) || command < OVSNMP_GET_REQ || command > OVSNMP_REPORT ||
+        !message.AtEnd())
+        return false;
+    // SNMPv1 knows only the first five PDUs; the others came with SNMPv2.
+    if (version == 0 && command > OVSNMP_TRAP)
+        return false;
+    a_head.version = version;
+    a_head.command = command;
+    a_head.pbCommunity = pbCommunity;
+    a_head.nCommunity = nCommunity;
+    a_head.pbBody = pbBody;
+    a_head.nBody = nBody;
+    // The variables are counted, not read: each is one element of the
+    // body's last SEQUENCE, whatever the fields in front of it.
+    CBerCursor body(pbBody, nBody, bError);
+    std::uint8_t tag = 0;
+    const std::uint8_t* pb = nullptr;
+    std::size_t n = 0;
+    CBerCursor list(nullptr, 0, bError);
+    while (!body.AtEnd() && body.ReadElement(tag, pb, n))
+        list = CBerCursor(pb, n, bError);
+    if (bError || tag != kTagSequence)
+        return false;
+    a_head.nVariables = 0;
+    while (!list.AtEnd() && list.ReadElement(tag, pb, n))
+        ++a_head.nVariables;
+    return !bError;
+}
+
+OVsnmpPdu* DecodeMessage(const std::uint8_t* a_pb, std::size_t a_n)
+{
+    CMessageHead head;
+    if (!ReadMessageHead(a_pb, a_n, head))
         return nullptr;
+    const std::int32_t version = head.version;
+    const std::uint8_t command = head.command;
+    const std::uint8_t* pbCommunity = head.pbCommunity;
+    const std::size_t nCommunity = head.nCommunity;
+    const std::uint8_t* pbBody = head.pbBody;
+    const std::size_t nBody = head.nBody;
+    bool bError = false;
 
     PduPtr pdu(NewPdu(command), FreePdu);
     if (!pdu)

@@ -79,7 +79,7 @@ std::int32_t CBerCursor::ReadInt32()
     const std::uint8_t* pb;
     std::size_t n;
     std::int32_t value = 0;
-    if (!ReadPrimitive(kTagInteger, pb, n) || !DecodeInt32(pb, n, value)) {
+    if (!ReadPrimitive(kTagInteger, pb, n) || n > kMaxHeaderIntegerOctets || !DecodeInt32(pb, n, value)) {
         Fail();
         return 0;
     }

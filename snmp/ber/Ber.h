@@ -26,6 +26,9 @@ constexpr std::uint8_t kTagNull = 0x05;
 constexpr std::uint8_t kTagObjectId = 0x06;
 constexpr std::uint8_t kTagSequence = 0x30;
 
+// Longest encoding of a header number (version, request id, error status).
+constexpr std::size_t kMaxHeaderIntegerOctets = 8;
+
 // Longest object identifier accepted in either direction.
 constexpr std::size_t kMaxSubIds = 256;
 
@@ -65,7 +68,10 @@ public:
     CBerCursor ReadConstructed(std::uint8_t a_tag);
     // Contents of a primitive element that must carry a_tag.
     bool ReadPrimitive(std::uint8_t a_tag, const std::uint8_t*& a_pb, std::size_t& a_n);
-    // INTEGER that must fit 32 bits signed; 0 after an error.
+    // INTEGER that must fit 32 bits signed, in at most
+    // kMaxHeaderIntegerOctets octets (the numbers of a message's header:
+    // net-snmp reads them as a long and refuses longer encodings, whatever
+    // their value); 0 after an error.
     std::int32_t ReadInt32();
 
 private:

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "Notification.h"
@@ -28,13 +29,28 @@ bool SameVariables(const OVsnmpPdu& a_a, const OVsnmpPdu& a_b)
     return !a && !b;
 }
 
+std::size_t CountVariables(const OVsnmpPdu& a_pdu)
+{
+    std::size_t n = 0;
+    for (const OVsnmpVarBind* var = a_pdu.variables; var; var = var->next_variable)
+        ++n;
+    return n;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* a_pb, std::size_t a_n)
 {
+    // The event session drops datagrams on their head alone: a message the
+    // decoder takes must have a head, and the head must count its variables.
+    ovsnmp::CMessageHead head;
+    const bool bHead = ovsnmp::ReadMessageHead(a_pb, a_n, head);
     OVsnmpPdu* pdu = ovsnmp::DecodeMessage(a_pb, a_n);
     if (!pdu)
         return 0;
+    if (!bHead || head.nVariables != CountVariables(*pdu) || head.command != pdu->command ||
+        head.nCommunity != pdu->community_len)
+        std::abort();
     std::vector<std::uint8_t> again;
     if (ovsnmp::EncodeMessage(*pdu, pdu->community, pdu->community_len, again)) {
         OVsnmpPdu* back = ovsnmp::DecodeMessage(again.data(), again.size());
@@ -50,10 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* a_pb, std::size_t a_n)
     if (ovsnmp::PrepareNotification(*pdu, {}, sender)) {
         if (id.empty() || std::vector<std::uint32_t>(pdu->enterprise, pdu->enterprise + pdu->enterprise_length) != id)
             std::abort();
-        for (const OVsnmpVarBind* var = pdu->variables; var; var = var->next_variable)
-            if (pdu->command != OVSNMP_TRAP && var == pdu->variables && var->oid_length == 9 && var->oid[7] == 3 &&
-                var->oid[5] == 1 && var->oid[6] == 1 && var->oid[8] == 0 && var->oid[4] == 2)
-                std::abort();  // sysUpTime.0 still leads
+        static const std::uint32_t kSysUpTime0[] = {1, 3, 6, 1, 2, 1, 1, 3, 0};
+        const OVsnmpVarBind* first = pdu->variables;
+        if (pdu->command != OVSNMP_TRAP && first && first->oid_length == std::size(kSysUpTime0) &&
+            std::memcmp(first->oid, kSysUpTime0, sizeof kSysUpTime0) == 0)
+            std::abort();  // sysUpTime.0 still leads
     } else if (!id.empty()) {
         std::abort();  // a notification without a filter is always kept
     }

@@ -267,6 +267,22 @@ TEST(Message, MalformedDatagramsAreRejected)
     EXPECT_FALSE(Decode(patched(4, 3)));                      // SNMPv3 is not ours
     EXPECT_FALSE(Decode(patched(13, 0xA9)));                  // no such PDU
 
+    // What net-snmp refuses too: a PDU that came with SNMPv2 in an SNMPv1
+    // message, and a header number in more than eight octets however small.
+    for (std::uint8_t command : {0xA5, 0xA6, 0xA7, 0xA8}) {
+        EXPECT_FALSE(Decode(Message(5, {}, 0, 0, command, "public", 0))) << int(command);
+        EXPECT_TRUE(Decode(Message(5, {}, 0, 0, command, "public", 1))) << int(command);
+    }
+    auto versionIn = [&](std::size_t a_nOctets) {
+        Bytes ab = {0x30, static_cast<std::uint8_t>(good[1] + a_nOctets - 1), 0x02,
+                    static_cast<std::uint8_t>(a_nOctets)};
+        ab.resize(ab.size() + a_nOctets, 0);
+        ab.insert(ab.end(), good.begin() + 5, good.end());
+        return ab;
+    };
+    EXPECT_TRUE(Decode(versionIn(8)));
+    EXPECT_FALSE(Decode(versionIn(9)));
+
     // A name whose sub-identifier needs more than 32 bits.
     EXPECT_TRUE(Decode(WithRawName({0x2B, 0x06, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F})));
     EXPECT_FALSE(Decode(WithRawName({0x2B, 0x06, 0x90, 0x80, 0x80, 0x80, 0x00})));
