@@ -189,8 +189,12 @@ int ExchangeWalk(CHandle& a_handle, const OVsnmpPdu& a_request, const std::strin
         // noSuchName to a get-next: nothing follows in the agent's MIB.
         if (response->error_status == OVSNMP_ERR_STATUS_NOSUCHNAME)
             break;
+        // An error to the first get-next is the agent's answer for the
+        // subtree; one after rows breaks the walk off, and the rows so far
+        // are not the subtree: a number of its own, so that no caller
+        // takes it for "no data here".
         if (response->error_status != OVSNMP_ERR_STATUS_NOERROR)
-            return Fail(a_handle, StatusError(response->error_status));
+            return Fail(a_handle, nRows ? MIB_ERR_WALK_BROKEN : StatusError(response->error_status));
         OVsnmpVarBind* var = response->variables;
         if (!var)
             return Fail(a_handle, MIB_ERR_BAD_PACKET);

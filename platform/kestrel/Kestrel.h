@@ -73,6 +73,7 @@ typedef int32_t MIBHANDLE;
 #define MIB_ERR_SOCKET (-109)       /* the datagram could not be sent or the socket opened */
 #define MIB_ERR_NO_MEMORY (-110)
 #define MIB_ERR_TOO_LARGE (-111)    /* a walk with more rows or bytes than the library keeps */
+#define MIB_ERR_WALK_BROKEN (-112)  /* the agent answered a walk's get-next with an error after some rows */
 /* The agent answered with an error status. */
 #define MIB_ERR_TOO_BIG (-121)
 #define MIB_ERR_BAD_VALUE (-122)

@@ -511,17 +511,20 @@ TEST_F(KestrelExchange, WalkEndsAndFailures)
         bool silent;
         int errorStatus;
         int error;
+        int rows;
     } cases[] = {
-        {"silent after two rows", true, 0, MIB_ERR_TIMEOUT},
-        {"genErr after two rows", false, 5, MIB_ERR_GEN_ERR},
-        {"tooBig after two rows", false, 1, MIB_ERR_TOO_BIG},
+        {"silent after two rows", true, 0, MIB_ERR_TIMEOUT, 2},
+        {"genErr after two rows", false, 5, MIB_ERR_WALK_BROKEN, 2},
+        {"tooBig after two rows", false, 1, MIB_ERR_WALK_BROKEN, 2},
+        {"genErr at once", false, 5, MIB_ERR_GEN_ERR, 0},
+        {"tooBig at once", false, 1, MIB_ERR_TOO_BIG, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Reopen(c.silent);
         auto nRequest = std::make_shared<int>(0);  // the script runs on the agent's thread
         m_agent->SetScript([this, nRequest, c](const Request& a_r) -> std::vector<Datagram> {
-            if (++*nRequest <= 2)
+            if (++*nRequest <= c.rows)
                 return Answer(a_r);
             if (c.silent)
                 return {};

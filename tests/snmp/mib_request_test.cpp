@@ -365,6 +365,50 @@ TEST_F(MibRequestTest, WalkFailures)
     EXPECT_EQ(*nSeen, 3);
 }
 
+// An agent that breaks a walk off with an error after some rows (50 here)
+// fails the walk on either transport: the rows are not passed off as the
+// whole subtree, and an empty subtree is not passed off as success. Through
+// the gateway the failure is the send's trace line. An error to the first
+// get-next is still the gateway's empty subtree.
+TEST_F(MibRequestTest, AWalkBrokenOffPartWayFails)
+{
+    for (int i = 1; i <= 60; ++i)
+        m_mib.Add(Int(("1.3.6.1.2.1.43.11.1.1.9.1." + std::to_string(i)).c_str(), i));
+    struct Case {
+        MibAccessMode mode;
+        int rows;         // answered before the error
+        int errorFlag;
+        const char* trace;
+    } cases[] = {
+        {accessPlatform, 50, 1, nullptr},
+        {accessGateway, 50, 1, "MIBGwGet:MIBSend ErrNO.=-112 ObjectID=1.3.6.1.2.1.43.11.1.1.9\r\n"},
+        {accessGateway, 0, 0, "MIBGwGet:MIBSend ErrNO.=-124 ObjectID=1.3.6.1.2.1.43.11.1.1.9\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.rows);
+        SharedCount nSeen = NewCount();
+        const int nRows = c.rows;
+        Respond([this, nSeen, nRows](const Request& a_r) {
+            // Get-nexts only: the gateway's maker check is a get.
+            if (a_r.command == 0xA1 && ++*nSeen > nRows)
+                return std::vector<Datagram>{{Message(a_r.requestId, a_r.vars, 5, 1)}};
+            return std::vector<Datagram>{{m_mib.Answer(a_r)}};
+        });
+        m_trace.clear();
+        StartTrace();
+        m_request.SetAccessMode(c.mode);
+        Ask({"1.3.6.1.2.1.43.11.1.1.9"});
+        EXPECT_EQ(m_request.LoadEntry(), 0);
+        EXPECT_EQ(m_request.GetErrorFlag(), c.errorFlag);
+        EXPECT_TRUE(m_request.Values().empty());
+        EXPECT_EQ(*nSeen, nRows + 1);
+        if (c.trace) {
+            EXPECT_NE(Messages(m_trace).find(c.trace), std::string::npos) << Messages(m_trace);
+        }
+        MibTraceLog().Stop();
+    }
+}
+
 TEST_F(MibRequestTest, SetConfirmedAndRefused)
 {
     Ask({"1.3.6.1.4.1.32473.1.2.2.3.1.1.3.1"});
