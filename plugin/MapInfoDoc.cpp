@@ -31,17 +31,27 @@ std::vector<std::uint8_t> CMapInfoDoc::FileBytes()
     return ar.Bytes();
 }
 
-bool CMapInfoDoc::ReadFile(const std::vector<std::uint8_t>& a_bytes, std::uint32_t a_nMapStamp)
+bool CMapInfoDoc::ReadFile(const std::vector<std::uint8_t>& a_bytes, std::uint32_t a_nMapStamp,
+                           std::string* a_pstrWhy)
 {
+    auto fail = [&](std::string a_strWhy) {
+        RemoveAll();
+        if (a_pstrWhy)
+            *a_pstrWhy = std::move(a_strWhy);
+        return false;
+    };
     RemoveAll();
     CArchive ar = CArchive::ForLoading(a_bytes);
     std::uint32_t nVersion = 0;
-    if (!ar.ReadUInt32(nVersion) || nVersion != kVersion || !Serialize(ar))
-        return false;
-    if (m_nStamp != a_nMapStamp) {
-        RemoveAll();
-        return false;
-    }
+    if (!ar.ReadUInt32(nVersion))
+        return fail("damaged: " + std::to_string(a_bytes.size()) + " bytes, too short for a version");
+    if (nVersion != kVersion)
+        return fail("version " + std::to_string(nVersion) + ", not " + std::to_string(kVersion));
+    if (!Serialize(ar))
+        return fail("damaged: its tables do not read (" + std::to_string(a_bytes.size()) + " bytes)");
+    if (m_nStamp != a_nMapStamp)
+        return fail("of another map of that name (stamp " + std::to_string(m_nStamp) + ", the map's " +
+                    std::to_string(a_nMapStamp) + ")");
     return true;
 }
 

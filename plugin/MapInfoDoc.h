@@ -31,8 +31,10 @@ public:
     std::vector<std::uint8_t> FileBytes();
     // Reads a whole file. The database ends up empty unless the version is 1,
     // everything reads, and the stamp is a_nMapStamp (a file of a map made
-    // again under the same name has another stamp).
-    bool ReadFile(const std::vector<std::uint8_t>& a_bytes, std::uint32_t a_nMapStamp);
+    // again under the same name has another stamp); a_pstrWhy then tells
+    // what was wrong with the file, for the trace.
+    bool ReadFile(const std::vector<std::uint8_t>& a_bytes, std::uint32_t a_nMapStamp,
+                  std::string* a_pstrWhy = nullptr);
 };
 
 // The map info files to delete: those of a_files (names found with "*.map")

@@ -66,17 +66,21 @@ TEST(MapInfoDoc, FilesThatDoNotBelongLeaveTheDatabaseEmpty)
         const char* pszCase;
         std::vector<std::uint8_t> bytes;
         std::uint32_t nMapStamp;
+        std::string strWhy;
     } cases[] = {
-        {"version 2", version2, 77},
-        {"another map's stamp", bytes, 78},
-        {"cut short", std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 3), 77},
-        {"only a version", {1, 0, 0, 0}, 77},
-        {"empty", {}, 77},
+        {"version 2", version2, 77, "version 2, not 1"},
+        {"another map's stamp", bytes, 78, "of another map of that name (stamp 77, the map's 78)"},
+        {"cut short", std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 3), 77,
+         "damaged: its tables do not read (" + std::to_string(bytes.size() - 3) + " bytes)"},
+        {"only a version", {1, 0, 0, 0}, 77, "damaged: its tables do not read (4 bytes)"},
+        {"empty", {}, 77, "damaged: 0 bytes, too short for a version"},
     };
     for (const auto& c : cases) {
         CMapInfoDoc read = Filled(77);
-        EXPECT_FALSE(read.ReadFile(c.bytes, c.nMapStamp)) << c.pszCase;
+        std::string strWhy;
+        EXPECT_FALSE(read.ReadFile(c.bytes, c.nMapStamp, &strWhy)) << c.pszCase;
         EXPECT_TRUE(IsEmpty(read)) << c.pszCase;
+        EXPECT_EQ(strWhy, c.strWhy) << c.pszCase;
     }
 }
 
