@@ -43,7 +43,15 @@ BOOL CTrapListener::Open()
     if (!m_pSession)
         return FALSE;
     m_pSession->session_flags = static_cast<std::uint16_t>(m_pSession->session_flags | 0x08u);
+    OVsnmpEventSetCommunity(m_pSession, m_strCommunity.c_str());
     return TRUE;
+}
+
+void CTrapListener::SetCommunity(const std::string& a_strCommunity)
+{
+    m_strCommunity = a_strCommunity;
+    if (m_pSession)
+        OVsnmpEventSetCommunity(m_pSession, m_strCommunity.c_str());
 }
 
 BOOL CTrapListener::Close()
@@ -64,6 +72,15 @@ void TrapCallback(int a_nReason, OVsnmpSession* a_pSession, OVsnmpPdu* a_pPdu, v
         CTrapListener* pListener = CTrapListener::Current();
         if (pListener && notification.GetCommunity() == pListener->GetCommunity())
             pListener->OnReceive(notification);
+    } else if (a_nReason == OVSNMP_REASON_DROPPED) {
+        OVsnmpEventDrops drops{};
+        if (OVsnmpEventDropped(a_pSession, &drops) == 0) {
+            const auto n = [](std::uint64_t a_n) { return static_cast<unsigned long long>(a_n); };
+            Trace("CTrapListener: dropped %llu notifications: %llu malformed, %llu of another kind, %llu of another "
+                  "community, %llu with too many variables, %llu with the queue full\n",
+                  n(drops.malformed + drops.filtered + drops.community + drops.oversized + drops.overflow),
+                  n(drops.malformed), n(drops.filtered), n(drops.community), n(drops.oversized), n(drops.overflow));
+        }
     } else if (a_nReason == OVSNMP_REASON_CLOSE) {
         if (CTrapListener* pListener = CTrapListener::Current(); pListener && pListener->m_pSession == a_pSession)
             pListener->m_pSession = nullptr;

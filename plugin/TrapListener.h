@@ -29,7 +29,9 @@ public:
 
     BOOL Open();
     BOOL Close();
-    void SetCommunity(const std::string& a_strCommunity) { m_strCommunity = a_strCommunity; }
+    // Also the community the open session keeps: others are dropped
+    // there, before they take any room.
+    void SetCommunity(const std::string& a_strCommunity);
     std::string GetCommunity() const { return m_strCommunity; }
 
     static CTrapListener* Current();

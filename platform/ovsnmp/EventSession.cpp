@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "Notification.h"
 #include "Pdu.h"
@@ -41,8 +42,19 @@ CInetAddress EventListenAddress()
     return address;
 }
 
+CEventSession::CDrops& CEventSession::CDrops::operator+=(const CDrops& a_other)
+{
+    nMalformed += a_other.nMalformed;
+    nFiltered += a_other.nFiltered;
+    nCommunity += a_other.nCommunity;
+    nOversized += a_other.nOversized;
+    nOverflow += a_other.nOverflow;
+    return *this;
+}
+
 bool CEventSession::Start(const CInetAddress& a_local, std::vector<std::uint32_t> a_filter,
-                          std::function<void()> a_notify, std::function<void()> a_lost)
+                          std::function<void()> a_notify, std::function<void()> a_lost,
+                          std::function<void()> a_dropped)
 {
     if (!m_socket.Open(a_local))
         return false;
@@ -50,6 +62,7 @@ bool CEventSession::Start(const CInetAddress& a_local, std::vector<std::uint32_t
     m_filter = std::move(a_filter);
     m_notify = std::move(a_notify);
     m_lost = std::move(a_lost);
+    m_dropped = std::move(a_dropped);
     m_bStop = false;
     m_reader = std::thread([this] { Read(); });
     return true;
@@ -62,9 +75,16 @@ void CEventSession::Stop()
         m_reader.join();
     m_socket.Close();
     std::lock_guard<std::mutex> hold(m_lock);
-    for (OVsnmpPdu* pPdu : m_queue)
+    for (auto& [pPdu, nBytes] : m_queue)
         FreePdu(pPdu);
     m_queue.clear();
+    m_nQueuedBytes = 0;
+}
+
+void CEventSession::SetCommunity(std::string a_strCommunity)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_strCommunity = std::move(a_strCommunity);
 }
 
 void CEventSession::Read()
@@ -75,6 +95,13 @@ void CEventSession::Read()
         std::size_t n = 0;
         CInetAddress from;
         const CUdpSocket::Receive result = m_socket.ReceiveFrom(buffer.data(), buffer.size(), n, from, kPollMs);
+        bool bBurstOver = false;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            bBurstOver = EndBurst(Clock::now());
+        }
+        if (bBurstOver && m_dropped)
+            m_dropped();
         if (result == CUdpSocket::Receive::Timeout)
             continue;
         if (result == CUdpSocket::Receive::Error) {
@@ -88,30 +115,82 @@ void CEventSession::Read()
             continue;
         }
         nFailures = 0;
-        OVsnmpPdu* pPdu = DecodeMessage(buffer.data(), n);
-        std::lock_guard<std::mutex> hold(m_lock);
-        ++m_counts.nDatagrams;
-        if (!pPdu) {
-            ++m_counts.nMalformed;
-            continue;
-        }
-        if (!PrepareNotification(*pPdu, m_filter, from.ab)) {
-            ++m_counts.nFiltered;
-            FreePdu(pPdu);
-            continue;
-        }
-        pPdu->source_port = from.port;
-        if (m_queue.size() >= kMaxQueued) {
-            ++m_counts.nOverflow;
-            FreePdu(pPdu);
-            continue;
-        }
-        const bool bWasEmpty = m_queue.empty();
-        m_queue.push_back(pPdu);
-        ++m_counts.nQueued;
-        if (bWasEmpty && m_notify)
+        if (Receive(buffer.data(), n, from) && m_notify)
             m_notify();
     }
+}
+
+bool CEventSession::Receive(const std::uint8_t* a_pb, std::size_t a_n, const CInetAddress& a_from)
+{
+    CMessageHead head;
+    const bool bHead = ReadMessageHead(a_pb, a_n, head);
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        ++m_counts.nDatagrams;
+        if (!bHead) {
+            Drop(&CDrops::nMalformed);
+            return false;
+        }
+        if (head.command != OVSNMP_TRAP && head.command != OVSNMP_V2_TRAP && head.command != OVSNMP_INFORM_REQ) {
+            Drop(&CDrops::nFiltered);
+            return false;
+        }
+        if (!m_strCommunity.empty() &&
+            std::string_view(reinterpret_cast<const char*>(head.pbCommunity), head.nCommunity) != m_strCommunity) {
+            Drop(&CDrops::nCommunity);
+            return false;
+        }
+        if (head.nVariables > kMaxVariables) {
+            Drop(&CDrops::nOversized);
+            return false;
+        }
+    }
+    // Decoded outside the lock: the opening thread may be taking meanwhile.
+    OVsnmpPdu* pPdu = DecodeMessage(a_pb, a_n);
+    const bool bKept = pPdu && PrepareNotification(*pPdu, m_filter, a_from.ab);
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!bKept) {
+        Drop(pPdu ? &CDrops::nFiltered : &CDrops::nMalformed);
+        FreePdu(pPdu);
+        return false;
+    }
+    pPdu->source_port = a_from.port;
+    const std::size_t nBytes = PduBytes(*pPdu);
+    if (m_queue.size() >= kMaxQueued || m_nQueuedBytes + nBytes > kMaxQueuedBytes) {
+        Drop(&CDrops::nOverflow);
+        FreePdu(pPdu);
+        return false;
+    }
+    const bool bWasEmpty = m_queue.empty();
+    m_queue.emplace_back(pPdu, nBytes);
+    m_nQueuedBytes += nBytes;
+    ++m_counts.nQueued;
+    return bWasEmpty;
+}
+
+void CEventSession::Drop(std::uint64_t CDrops::*a_pnReason)
+{
+    ++(m_counts.*a_pnReason);
+    const Clock::time_point now = Clock::now();
+    if (m_burst.Total() == 0)
+        m_burstStart = now;
+    ++(m_burst.*a_pnReason);
+    m_lastDrop = now;
+}
+
+bool CEventSession::EndBurst(Clock::time_point a_now)
+{
+    if (m_burst.Total() == 0 || (a_now - m_lastDrop < kBurstQuiet && a_now - m_burstStart < kBurstReport))
+        return false;
+    m_reported += m_burst;
+    m_burst = CDrops{};
+    return true;
+}
+
+CEventSession::CDrops CEventSession::TakeDropped()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return std::exchange(m_reported, CDrops{});
 }
 
 std::vector<OVsnmpPdu*> CEventSession::Take(std::size_t a_nMax)
@@ -119,7 +198,8 @@ std::vector<OVsnmpPdu*> CEventSession::Take(std::size_t a_nMax)
     std::lock_guard<std::mutex> hold(m_lock);
     std::vector<OVsnmpPdu*> taken;
     while (!m_queue.empty() && taken.size() < a_nMax) {
-        taken.push_back(m_queue.front());
+        taken.push_back(m_queue.front().first);
+        m_nQueuedBytes -= m_queue.front().second;
         m_queue.pop_front();
     }
     return taken;
@@ -129,6 +209,12 @@ bool CEventSession::HasQueued() const
 {
     std::lock_guard<std::mutex> hold(m_lock);
     return !m_queue.empty();
+}
+
+std::size_t CEventSession::QueuedBytes() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_nQueuedBytes;
 }
 
 CEventSession::CCounts CEventSession::Counts() const

@@ -17,6 +17,7 @@ namespace {
 
 constexpr UINT kWmNotifications = WM_APP + 0x51;
 constexpr UINT kWmLost = WM_APP + 0x52;
+constexpr UINT kWmDropped = WM_APP + 0x53;
 constexpr wchar_t kWindowClass[] = L"LumetOVsnmpEvents";
 // Delivered per message; the rest waits for the next one.
 constexpr std::size_t kPerMessage = 16;
@@ -25,7 +26,7 @@ HINSTANCE ThisModule();
 
 LRESULT CALLBACK EventWndProc(HWND a_hWnd, UINT a_nMsg, WPARAM a_wParam, LPARAM a_lParam)
 {
-    if (a_nMsg != kWmNotifications && a_nMsg != kWmLost)
+    if (a_nMsg != kWmNotifications && a_nMsg != kWmLost && a_nMsg != kWmDropped)
         return ::DefWindowProcW(a_hWnd, a_nMsg, a_wParam, a_lParam);
     auto* pSession = reinterpret_cast<OVsnmpSession*>(::GetWindowLongPtrW(a_hWnd, GWLP_USERDATA));
     if (!pSession || !pSession->data || !pSession->data->pEvents)
@@ -34,6 +35,11 @@ LRESULT CALLBACK EventWndProc(HWND a_hWnd, UINT a_nMsg, WPARAM a_wParam, LPARAM 
     if (a_nMsg == kWmLost) {
         if (data.callback)
             data.callback(OVSNMP_REASON_CLOSE, pSession, nullptr, data.callbackData);
+        return 0;
+    }
+    if (a_nMsg == kWmDropped) {
+        if (data.callback)
+            data.callback(OVSNMP_REASON_DROPPED, pSession, nullptr, data.callbackData);
         return 0;
     }
     data.bPosted = false;
@@ -108,7 +114,7 @@ OVsnmpSession* OpenEventSession(OVsnmpCallback a_callback, void* a_data, const c
             if (!pData->bPosted.exchange(true))
                 ::PostMessageW(hWnd, kWmNotifications, 0, 0);
         },
-        [hWnd] { ::PostMessageW(hWnd, kWmLost, 0, 0); });
+        [hWnd] { ::PostMessageW(hWnd, kWmLost, 0, 0); }, [hWnd] { ::PostMessageW(hWnd, kWmDropped, 0, 0); });
     if (!bStarted) {
         CloseSession(pSession);
         ThreadErrno() = OVSNMP_ERR_SOCKET;
@@ -130,7 +136,7 @@ void CloseEventSession(OVsnmpSessionData& a_data)
         ::SetWindowLongPtrW(hWnd, GWLP_USERDATA, 0);
         // Notices posted but not taken go with the window.
         MSG msg;
-        while (::PeekMessageW(&msg, hWnd, kWmNotifications, kWmLost, PM_REMOVE)) {
+        while (::PeekMessageW(&msg, hWnd, kWmNotifications, kWmDropped, PM_REMOVE)) {
         }
         if (::GetWindowThreadProcessId(hWnd, nullptr) == ::GetCurrentThreadId())
             ::DestroyWindow(hWnd);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "Ber.h"
+#include "EventSession.h"
 #include "Pdu.h"
 #include "Session.h"
 
@@ -45,6 +46,38 @@ OVSNMP_API OVsnmpSession* OVsnmpWEventOpen(const char*, const char*, OVsnmpCallb
     ThreadErrno() = OVSNMP_ERR_BAD_ARGUMENT;
     return nullptr;
 #endif
+}
+
+OVSNMP_API int OVsnmpEventSetCommunity(OVsnmpSession* session, const char* community)
+{
+    if (!session || !session->data || !session->data->pEvents) {
+        ThreadErrno() = OVSNMP_ERR_BAD_ARGUMENT;
+        return -1;
+    }
+    try {
+        session->data->pEvents->SetCommunity(community ? community : "");
+    } catch (...) {
+        ThreadErrno() = OVSNMP_ERR_NO_MEMORY;
+        return -1;
+    }
+    ThreadErrno() = OVSNMP_ERR_NONE;
+    return 0;
+}
+
+OVSNMP_API int OVsnmpEventDropped(OVsnmpSession* session, OVsnmpEventDrops* drops)
+{
+    if (!session || !session->data || !session->data->pEvents || !drops) {
+        ThreadErrno() = OVSNMP_ERR_BAD_ARGUMENT;
+        return -1;
+    }
+    const CEventSession::CDrops taken = session->data->pEvents->TakeDropped();
+    drops->malformed = taken.nMalformed;
+    drops->filtered = taken.nFiltered;
+    drops->community = taken.nCommunity;
+    drops->oversized = taken.nOversized;
+    drops->overflow = taken.nOverflow;
+    ThreadErrno() = OVSNMP_ERR_NONE;
+    return 0;
 }
 
 OVSNMP_API int OVsnmpClose(OVsnmpSession* session)

@@ -95,6 +95,7 @@ extern "C" {
 /* Callback reasons. */
 #define OVSNMP_REASON_STRAY 0x01        /* a datagram that answers nothing */
 #define OVSNMP_REASON_CLOSE 0x10        /* the session must be closed */
+#define OVSNMP_REASON_DROPPED 0x20      /* an event session dropped notifications (no PDU) */
 #define OVSNMP_REASON_INFORM OVSNMP_INFORM_REQ
 #define OVSNMP_REASON_TRAP OVSNMP_V2_TRAP
 
@@ -233,6 +234,25 @@ OVSNMP_API OVsnmpPdu* OVsnmpFixPdu(OVsnmpPdu* response, int command);
  * identifier. Windows only. Closed with OVsnmpClose on the opening thread. */
 OVSNMP_API OVsnmpSession* OVsnmpWEventOpen(const char* host, const char* app_name, OVsnmpCallback callback,
                                            void* callback_data, const char* filter);
+
+/* An event session keeps only notifications whose community is these exact
+ * bytes (null or empty: any community), so that a flood of others never
+ * takes the room of the ones wanted. -1 (OVSNMP_ERR_BAD_ARGUMENT) when the
+ * session is no event session. */
+OVSNMP_API int OVsnmpEventSetCommunity(OVsnmpSession* session, const char* community);
+
+/* Notifications an event session dropped, by reason. The session counts
+ * them and, once a burst of drops is over (or every ten seconds while it
+ * lasts), calls the callback with OVSNMP_REASON_DROPPED and no PDU;
+ * OVsnmpEventDropped then gives the counts reported since its last call. */
+typedef struct OVsnmpEventDrops {
+    uint64_t malformed;   /* not one SNMP message */
+    uint64_t filtered;    /* not a notification of the filter */
+    uint64_t community;   /* another community */
+    uint64_t oversized;   /* more variables than a notification may carry (64) */
+    uint64_t overflow;    /* the queue full (1000 notifications or 4 MiB) */
+} OVsnmpEventDrops;
+OVSNMP_API int OVsnmpEventDropped(OVsnmpSession* session, OVsnmpEventDrops* drops);
 
 /* The calling thread's error number of the last failed call. */
 OVSNMP_API int* OVsnmpErrnoLocation(void);

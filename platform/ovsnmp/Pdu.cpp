@@ -58,6 +58,17 @@ OVsnmpPdu* CopyRequest(const OVsnmpPdu& a_pdu)
     return copy;
 }
 
+std::size_t PduBytes(const OVsnmpPdu& a_pdu)
+{
+    std::size_t n = sizeof a_pdu + a_pdu.community_len + 1 + std::size_t{a_pdu.enterprise_length} * sizeof(std::uint32_t);
+    for (const OVsnmpVarBind* var = a_pdu.variables; var; var = var->next_variable) {
+        n += sizeof *var + std::size_t{var->oid_length} * sizeof(std::uint32_t);
+        if (var->val.string)
+            n += (var->type == OVSNMP_OBJECT_ID ? std::size_t{var->val_len} * sizeof(std::uint32_t) : var->val_len) + 1;
+    }
+    return n;
+}
+
 std::uint32_t* CopySubIds(const std::uint32_t* a_adw, std::size_t a_n)
 {
     if (!a_adw || a_n == 0)

@@ -29,6 +29,10 @@ OVsnmpVarBind* AppendVarBind(OVsnmpPdu* a_pdu, const std::uint32_t* a_adwOid, st
 // values); null when out of memory.
 OVsnmpPdu* CopyRequest(const OVsnmpPdu& a_pdu);
 
+// The bytes a PDU holds: its own structure, its community and enterprise,
+// and each variable with its identifier and value (what keeping it costs).
+std::size_t PduBytes(const OVsnmpPdu& a_pdu);
+
 // Copies a_n sub-identifiers into new storage; null when out of memory
 // (a_n of 0 gives null too).
 std::uint32_t* CopySubIds(const std::uint32_t* a_adw, std::size_t a_n);

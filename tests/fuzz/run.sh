@@ -58,6 +58,7 @@ build platform_wire_fuzz "$ovw/Wire.cpp" "$ovw/Platform.cpp" "$ovw/MapStore.cpp"
 # The socket is the fake agent of FuzzUdpSocket.cpp, in place of UdpSocketPosix.cpp.
 build mib_request_fuzz "$fuzz/FuzzUdpSocket.cpp" "$ber/Ber.cpp" "$ber/TextForms.cpp" "$ovsnmp/Pdu.cpp" \
   "$ovsnmp/SnmpMessage.cpp" "$ovsnmp/Session.cpp" "$ovsnmp/UdpSocketCommon.cpp" "$ovsnmp/OVsnmp.cpp" \
+  "$ovsnmp/EventSession.cpp" "$ovsnmp/Notification.cpp" \
   "$kestrel/GatewayPacket.cpp" "$kestrel/IpxRoutes.cpp" "$kestrel/Kestrel.cpp" "$snmp/AddressNet.cpp" \
   "$snmp/ObjectId.cpp" "$snmp/MibValue.cpp" "$snmp/MibRequest.cpp" "$snmp/MibRequestPlatform.cpp" \
   "$snmp/MibRequestGateway.cpp" "$snmp/BerReader.cpp" "$common/Trace.cpp"

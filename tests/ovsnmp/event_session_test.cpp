@@ -2,11 +2,16 @@
 // the filter queued with their sender, everything else dropped and counted;
 // hostile datagrams (bad lengths, odd communities and enterprises, generic
 // traps out of range, no or very many variables, every truncation of a good
-// trap) each followed by a valid trap that still arrives; a flood bounded.
+// trap) each followed by a valid trap that still arrives; a flood bounded
+// in count and bytes, and one of another community kept out entirely; the
+// drops reported once per burst.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -60,6 +65,28 @@ Bytes Valid()
     return V1Trap("vestry", {1, 3, 6, 1, 2, 1, 43, 18, 2}, 6, 1);
 }
 
+// An alert notification as a v2c trap: a_nVariables variables of its own,
+// each a text of a_nText bytes (about 60 KB in all makes the largest
+// datagram a flood would send).
+Bytes V2Alert(const std::string& a_community, std::size_t a_nVariables, std::size_t a_nText)
+{
+    using namespace testagent;
+    std::vector<Var> vars = {Unsigned("1.3.6.1.2.1.1.3.0", 0x43, 42), ObjId("1.3.6.1.6.3.1.1.4.1.0", "1.3.6.1.2.1.43.18.2.0.1")};
+    for (std::size_t i = 0; i < a_nVariables; ++i)
+        vars.push_back(Str(("1.3.6.1.2.1.43.18.1.1.8.1." + std::to_string(i + 1)).c_str(), std::string(a_nText, 'x')));
+    return Message(7, vars, 0, 0, 0xA7, a_community, 1);
+}
+
+// The process's resident memory at its peak so far, in KiB (Linux).
+long PeakKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
 class EventSessionTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -67,7 +94,7 @@ protected:
         CInetAddress local;
         local.ab[0] = 127;
         local.ab[3] = 1;
-        ASSERT_TRUE(m_session.Start(local, kAlertTrap, [this] { ++m_nNotices; }, nullptr));
+        ASSERT_TRUE(m_session.Start(local, kAlertTrap, [this] { ++m_nNotices; }, nullptr, [this] { ++m_nBursts; }));
         m_to = local;
         m_to.port = m_session.Port();
         ASSERT_NE(m_to.port, 0);
@@ -98,6 +125,7 @@ protected:
     CUdpSocket m_sender;
     CInetAddress m_to;
     std::atomic<int> m_nNotices{0};
+    std::atomic<int> m_nBursts{0};
 };
 
 TEST_F(EventSessionTest, TheFiltersNotificationsArriveWithTheirSender)
@@ -176,11 +204,115 @@ TEST_F(EventSessionTest, AFloodIsBounded)
     }
     const CEventSession::CCounts counts = m_session.Counts();
     EXPECT_LE(TakeAll(), CEventSession::kMaxQueued);
-    EXPECT_EQ(counts.nQueued + counts.nOverflow + counts.nMalformed + counts.nFiltered, counts.nDatagrams);
+    EXPECT_EQ(counts.nQueued + counts.Total(), counts.nDatagrams);
     // The session still takes notifications afterwards.
     Send(valid);
     ASSERT_TRUE(WaitRead(counts.nDatagrams + 1));
     EXPECT_EQ(TakeAll(), 1u);
+}
+
+// Anyone who reaches the port can send datagrams of 60 KB with thousands of
+// variables, or as many as the queue takes. Those of another community
+// cost nothing kept; the queue holds at most its bytes; and the right
+// community's alerts, sent in between and after, still arrive.
+TEST_F(EventSessionTest, AFloodOfLargeNotificationsIsBoundedInBytes)
+{
+    m_session.SetCommunity("vestry");
+    const Bytes foreign = V2Alert("guess", 60, 1000);      // about 60 KB
+    const Bytes many = V2Alert("vestry", 1800, 10);       // thousands of variables
+    const Bytes large = V2Alert("vestry", 60, 1000);       // right community, as large as allowed
+    const Bytes wanted = Valid();
+    ASSERT_GT(foreign.size(), 60000u);
+    ASSERT_GT(many.size(), 50000u);
+    ASSERT_LE(many.size(), 65507u);
+    ASSERT_LE(foreign.size(), 65507u);
+    const long nBefore = PeakKiB();
+    std::uint64_t nSent = 0;
+    for (int i = 0; i < 300; ++i) {
+        // Paced so that the socket keeps what is sent: the bound, not the
+        // socket's buffer, is what is tested.
+        Send(foreign);
+        Send(i % 2 ? many : large);
+        nSent += 2;
+        if (i % 10 == 9) {
+            Send(wanted);
+            ++nSent;
+        }
+        ASSERT_TRUE(WaitRead(nSent)) << nSent;
+    }
+    ASSERT_TRUE(WaitRead(nSent));
+    const CEventSession::CCounts counts = m_session.Counts();
+    EXPECT_LE(m_session.QueuedBytes(), CEventSession::kMaxQueuedBytes);
+    EXPECT_EQ(counts.nCommunity, 300u);
+    EXPECT_EQ(counts.nOversized, 150u);
+    EXPECT_GT(counts.nOverflow, 0u);
+    EXPECT_EQ(counts.nQueued + counts.Total(), counts.nDatagrams);
+    // Taken from the queue, the large ones make room for the wanted ones.
+    EXPECT_EQ(TakeAll(), counts.nQueued);
+    EXPECT_EQ(m_session.QueuedBytes(), 0u);
+    Send(wanted);
+    ASSERT_TRUE(WaitRead(nSent + 1));
+    std::vector<OVsnmpPdu*> taken = m_session.Take(10);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(taken[0]->community), taken[0]->community_len), "vestry");
+    FreePdu(taken[0]);
+    std::printf("flood: %llu datagrams of up to %zu bytes read; %llu of another community, %llu with too many "
+                "variables, %llu over the queue's bound; peak memory %ld KiB before, %ld KiB after\n",
+                static_cast<unsigned long long>(counts.nDatagrams), many.size(),
+                static_cast<unsigned long long>(counts.nCommunity), static_cast<unsigned long long>(counts.nOversized),
+                static_cast<unsigned long long>(counts.nOverflow), nBefore, PeakKiB());
+}
+
+// The right community's notifications still arrive while another
+// community floods, even when nobody takes anything meanwhile.
+TEST_F(EventSessionTest, AnotherCommunityNeverCrowdsOutTheWantedOnes)
+{
+    m_session.SetCommunity("vestry");
+    const Bytes foreign = V1Trap("public", {1, 3, 6, 1, 2, 1, 43, 18, 2}, 6, 1);
+    std::uint64_t nSent = 0;
+    for (int i = 0; i < 3 * static_cast<int>(CEventSession::kMaxQueued); ++i) {
+        Send(foreign);
+        if (++nSent % 100 == 0) {
+            ASSERT_TRUE(WaitRead(nSent));
+        }
+    }
+    Send(Valid());
+    ASSERT_TRUE(WaitRead(++nSent));
+    EXPECT_EQ(m_session.Counts().nCommunity, 3 * CEventSession::kMaxQueued);
+    EXPECT_EQ(m_session.Counts().nOverflow, 0u);
+    EXPECT_EQ(TakeAll(), 1u);
+    // Back to any community.
+    m_session.SetCommunity("");
+    Send(foreign);
+    ASSERT_TRUE(WaitRead(m_session.Counts().nDatagrams + 1));
+    EXPECT_EQ(TakeAll(), 1u);
+}
+
+// Drops are reported once per burst: a burst of hundreds of bad datagrams
+// is one report, with every one of them in its counts.
+TEST_F(EventSessionTest, DropsAreReportedOncePerBurst)
+{
+    m_session.SetCommunity("vestry");
+    for (int i = 0; i < 200; ++i) {
+        Send(V1Trap("public", {1, 3, 6, 1, 2, 1, 43, 18, 2}, 6, 1));
+        Send({0x30, 0x00});
+        if (i % 50 == 49) {
+            ASSERT_TRUE(WaitRead(2 * (i + 1)));
+        }
+    }
+    for (int i = 0; i < 300 && m_nBursts == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(m_nBursts, 1);
+    const CEventSession::CDrops drops = m_session.TakeDropped();
+    EXPECT_EQ(drops.nCommunity, 200u);
+    EXPECT_EQ(drops.nMalformed, 200u);
+    EXPECT_EQ(m_session.TakeDropped().Total(), 0u);
+    // A later burst is a report of its own.
+    Send({0x30, 0x00});
+    for (int i = 0; i < 300 && m_nBursts == 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(m_nBursts, 2);
+    EXPECT_EQ(m_session.TakeDropped().nMalformed, 1u);
 }
 
 } // namespace
