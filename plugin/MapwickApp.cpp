@@ -746,10 +746,19 @@ void CMapwickApp::LoadDoc()
     const std::wstring strName = GetMapInfoFileName();
     if (strName.empty())
         return;
+    // A file that cannot be used leaves the database empty, and the trace
+    // says which file and why; a map without a file yet is no news.
+    auto unused = [&](const std::string& a_strWhy) {
+        Trace("CMapwickApp::LoadDoc(), map info file not used: %s: %s\n", Narrow(strName).c_str(), a_strWhy.c_str());
+    };
     HANDLE hFile = ::CreateFileW(strName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
+    if (hFile == INVALID_HANDLE_VALUE) {
+        const DWORD dwError = ::GetLastError();
+        if (dwError != ERROR_FILE_NOT_FOUND && dwError != ERROR_PATH_NOT_FOUND)
+            unused("cannot be opened, error " + std::to_string(dwError));
         return;
+    }
     std::vector<std::uint8_t> bytes;
     LARGE_INTEGER size{};
     bool bRead = ::GetFileSizeEx(hFile, &size) && size.QuadPart < 0x40000000;
@@ -759,10 +768,13 @@ void CMapwickApp::LoadDoc()
         bRead = bytes.empty() || (::ReadFile(hFile, bytes.data(), static_cast<DWORD>(bytes.size()), &dwRead, nullptr) &&
                                   dwRead == bytes.size());
     }
+    const DWORD dwError = bRead ? 0 : ::GetLastError();
     ::CloseHandle(hFile);
-    // A file of another version, of another map or damaged leaves it empty.
-    if (bRead)
-        m_doc.ReadFile(bytes, m_nMapStamp);
+    std::string strWhy;
+    if (!bRead)
+        unused("cannot be read, error " + std::to_string(dwError));
+    else if (!m_doc.ReadFile(bytes, m_nMapStamp, &strWhy))
+        unused(strWhy);
 }
 
 bool CMapwickApp::SaveDoc()

@@ -48,6 +48,11 @@ TEST_F(MapwickTest, FollowsMapOpeningsAndKeepsEachMapsFile)
     Ctl(L"open \"Site A\"");
     StartMapwick();
     ASSERT_TRUE(WaitForTrace("CMapwickApp::OnMapOpen(), name: Site A, Success!")) << Trace();
+    EXPECT_NE(Trace().find("CMapwickApp::LoadDoc(), map info file not used: " + wintest::Narrow(MapInfo(L"Site A")) +
+                           ": of another map of that name (stamp " + std::to_string(nStampA + 1) + ", the map's " +
+                           std::to_string(nStampA) + ")\r\n"),
+              std::string::npos)
+        << Trace();
     EXPECT_FALSE(wintest::FileExists(MapInfo(L"Gone")));
     EXPECT_TRUE(wintest::FileExists(MapInfo(L"site.north")));
 
@@ -72,6 +77,28 @@ TEST_F(MapwickTest, FollowsMapOpeningsAndKeepsEachMapsFile)
     const std::string trace = Trace();
     EXPECT_NE(trace.find("CMapwickApp::OnMapClose(), name: Site B, map-id: 3, start"), std::string::npos);
     EXPECT_NE(trace.find("CMapwickApp::SaveDoc(), MapInfoFile is Empty"), std::string::npos);
+}
+
+// A damaged map info file leaves the map's database empty, as a missing one
+// does, and one trace line names the file and what was wrong.
+TEST_F(MapwickTest, ADamagedMapInfoFileIsTraced)
+{
+    const std::uint32_t nStamp = MakeMap(L"Lab");
+    MakeMap(L"Depot");
+    std::vector<std::uint8_t> damaged = MapInfoFile(1, nStamp);
+    damaged.resize(damaged.size() - 3);
+    WriteBytes(MapInfo(L"Lab"), damaged);
+    Ctl(L"open Lab");
+    StartMapwick();
+    ASSERT_TRUE(WaitForTrace("CMapwickApp::OnMapOpen(), name: Lab, Success!")) << Trace();
+    const std::string line = "CMapwickApp::LoadDoc(), map info file not used: " + wintest::Narrow(MapInfo(L"Lab")) +
+                             ": damaged: its tables do not read (" + std::to_string(damaged.size()) + " bytes)\r\n";
+    EXPECT_NE(Trace().find(line), std::string::npos) << Trace();
+    // A map without a file yet is no news.
+    Ctl(L"open Depot");
+    ASSERT_TRUE(WaitForTrace("CMapwickApp::OnMapOpen(), name: Depot, Success!")) << Trace();
+    EXPECT_EQ(Trace().find("Depot.map: "), std::string::npos) << Trace();
+    EXPECT_EQ(EndSession(), 0u);
 }
 
 TEST_F(MapwickTest, SetupShowsTheStoredSettingsAndKeepsWhatOKAccepts)
