@@ -2,19 +2,25 @@
 // snmptrap (v1 and v2c, through the agents fixture's relay): a registered
 // printer's two alerts in one event line, the poller woken; the community
 // compared exactly, and changed in Setup; an unregistered sender traced; other
-// notifications not delivered; and hostile datagrams at the listener, each
-// followed by a valid notification that must still reach the event browser.
+// notifications not delivered; hostile datagrams at the listener, each
+// followed by a valid notification that must still reach the event browser;
+// and a flood of large notifications of another community, which costs
+// Mapwick no memory and lets a printer's alerts through.
 #include <windows.h>
 #include <winsock2.h>
+#include <psapi.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "FaultAgent.h"
 #include "MapInfoDoc.h"
 #include "MapwickFixture.h"
 #include "ScriptedPrinter.h"
@@ -100,6 +106,19 @@ protected:
                 row + "2.1.10", "i", "4", row + "4.1.10", "i", "8", row + "5.1.10", "i", "2", row + "7.1.10", "i", "808"};
     }
     std::string Events() const { return Ctl(L"events"); }
+    // A v1 alert of device 1 whose alert index is a_nIndex: a line of its own.
+    std::vector<std::string> V1Alert(int a_nIndex)
+    {
+        std::vector<std::string> args = V1Alerts("vestry", "127.0.0.1");
+        args.resize(9);
+        const std::string row = "1.3.6.1.2.1.43.18.1.1.";
+        const std::string index = std::to_string(a_nIndex);
+        for (const std::string& a : {row + "2.1." + index, std::string("i"), std::string("3"), row + "4.1." + index,
+                                     std::string("i"), std::string("6"), row + "7.1." + index, std::string("i"),
+                                     std::string("3")})
+            args.push_back(a);
+        return args;
+    }
 
     CScriptedPrinter m_printer{PrinterFile("laser")};
     std::wstring m_strRelay;
@@ -192,14 +211,7 @@ TEST_F(MapwickTraps, HostileDatagramsDoNotStopTheValidOnes)
     for (const std::string& bad : hostile) {
         send(bad);
         // The valid one differs per case, so that each makes a line of its own.
-        std::vector<std::string> args = V1Alerts("vestry", "127.0.0.1");
-        args.resize(9);
-        const std::string row = "1.3.6.1.2.1.43.18.1.1.";
-        for (const std::string& a : {row + "2.1." + std::to_string(20 + nCase), std::string("i"), std::string("3"),
-                                     row + "4.1." + std::to_string(20 + nCase), std::string("i"), std::string("6"),
-                                     row + "7.1." + std::to_string(20 + nCase), std::string("i"), std::string("3")})
-            args.push_back(a);
-        ASSERT_EQ(SnmpTrap(args), 0);
+        ASSERT_EQ(SnmpTrap(V1Alert(20 + nCase)), 0);
         ++nCase;
         // Each alert is new (its own index): each makes its own line.
         ASSERT_TRUE(uidriver::WaitFor([&] { return Count(Events(), "\n") >= nBefore + nCase; }, kWait))
@@ -211,6 +223,108 @@ TEST_F(MapwickTraps, HostileDatagramsDoNotStopTheValidOnes)
                 nCase, nCase, ms / nCase);
     ::closesocket(s);
     ::WSACleanup();
+    EXPECT_EQ(EndSession(), 0u);
+}
+
+// A process's working set at its peak so far, and its commit charge, in KiB.
+struct CMemory {
+    SIZE_T nPeakWorkingSet = 0;
+    SIZE_T nCommit = 0;
+};
+CMemory MemoryOf(DWORD a_dwPid)
+{
+    CMemory memory;
+    HANDLE hProcess = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE, a_dwPid);
+    if (!hProcess)
+        return memory;
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    if (::GetProcessMemoryInfo(hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters)) {
+        memory.nPeakWorkingSet = counters.PeakWorkingSetSize / 1024;
+        memory.nCommit = counters.PagefileUsage / 1024;
+    }
+    ::CloseHandle(hProcess);
+    return memory;
+}
+
+// Anyone who reaches the trap port can send notifications of about 60 KB
+// with thousands of variables, with a community that is not the printers'.
+// Mapwick keeps none of them: its memory stays where it was, the drops are
+// traced once per burst, and a registered printer's alerts sent during the
+// flood and after it still reach the event browser. LUMET_FLOOD_SECONDS
+// makes the flood longer (3 s otherwise).
+TEST_F(MapwickTraps, AFloodOfAnotherCommunityCostsNoMemory)
+{
+    using namespace testagent;
+    std::vector<Var> vars = {Unsigned("1.3.6.1.2.1.1.3.0", 0x43, 42),
+                             ObjId("1.3.6.1.6.3.1.1.4.1.0", "1.3.6.1.2.1.43.18.2.0.1")};
+    for (int i = 1; vars.size() < 2000; ++i)
+        vars.push_back(Str(("1.3.6.1.2.1.43.18.1.1.8.1." + std::to_string(i)).c_str(), "0123456789"));
+    const Bytes flood = Message(7, vars, 0, 0, 0xA7, "guess", 1);
+    ASSERT_GT(flood.size(), 55000u);
+    const std::wstring strSeconds = EnvText(L"LUMET_FLOOD_SECONDS");
+    const int nSeconds = strSeconds.empty() ? 3 : std::stoi(strSeconds);
+
+    WSADATA wsa;
+    ASSERT_EQ(::WSAStartup(MAKEWORD(2, 2), &wsa), 0);
+    SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    ASSERT_NE(s, INVALID_SOCKET);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(m_nPort);
+    to.sin_addr.s_addr = htonl(0x7F000001);
+    const DWORD dwPid = m_mapwick->ProcessId();
+    const CMemory before = MemoryOf(dwPid);
+    std::atomic<bool> bStop{false};
+    std::atomic<int> nSent{0};
+    CMemory during;
+    std::thread flooder([&] {
+        // Ten datagrams every 10 ms: about 60 MB a second.
+        while (!bStop) {
+            for (int i = 0; i < 10; ++i)
+                if (::sendto(s, reinterpret_cast<const char*>(flood.data()), static_cast<int>(flood.size()), 0,
+                             reinterpret_cast<sockaddr*>(&to), sizeof to) > 0)
+                    ++nSent;
+            ::Sleep(10);
+            const CMemory now = MemoryOf(dwPid);
+            during.nPeakWorkingSet = std::max(during.nPeakWorkingSet, now.nPeakWorkingSet);
+            during.nCommit = std::max(during.nCommit, now.nCommit);
+        }
+    });
+    const auto tStart = std::chrono::steady_clock::now();
+    const std::size_t nBefore = Count(Events(), "\n");
+    // A printer's alert in the middle of the flood arrives.
+    ::Sleep(static_cast<DWORD>(nSeconds * 500));
+    // The socket's own buffer may be full when it comes (datagrams lost
+    // there are the network's, not Mapwick's): sent again until it is in.
+    bool bArrived = false;
+    for (int nTry = 0; nTry < 5 && !bArrived; ++nTry) {
+        ASSERT_EQ(SnmpTrap(V1Alert(40)), 0);
+        bArrived = uidriver::WaitFor([&] { return Count(Events(), "\n") >= nBefore + 1; }, 3000);
+    }
+    EXPECT_TRUE(bArrived) << Events();
+    while (std::chrono::steady_clock::now() - tStart < std::chrono::seconds(nSeconds))
+        ::Sleep(50);
+    bStop = true;
+    flooder.join();
+    ::closesocket(s);
+    ::WSACleanup();
+    // And one after it.
+    ASSERT_EQ(SnmpTrap(V1Alert(41)), 0);
+    EXPECT_TRUE(uidriver::WaitFor([&] { return Count(Events(), "\n") >= nBefore + 2; }, kWait)) << Events();
+    // The drops of the flood, traced as a burst rather than per datagram.
+    EXPECT_TRUE(uidriver::WaitFor([&] { return Count(Trace(), "CTrapListener: dropped ") >= 1; }, kWait)) << Trace();
+    const std::size_t nLines = Count(Trace(), "CTrapListener: dropped ");
+    EXPECT_LE(nLines, static_cast<std::size_t>(nSeconds / 10 + 2));
+    EXPECT_NE(Trace().find(" of another community"), std::string::npos);
+    std::printf("flood of %d s: %d notifications of %zu bytes with another community sent; Mapwick's peak working set "
+                "%zu KiB before, %zu KiB after; commit charge %zu KiB before, at most %zu KiB during; %zu trace "
+                "line(s) of drops\n",
+                nSeconds, nSent.load(), flood.size(), before.nPeakWorkingSet, during.nPeakWorkingSet, before.nCommit,
+                during.nCommit, nLines);
+    // Nothing of the flood is kept: what Mapwick holds stays near what it
+    // held (the bound is generous; a flood that was kept grew it by hundreds
+    // of megabytes).
+    EXPECT_LT(during.nPeakWorkingSet, before.nPeakWorkingSet + 32 * 1024);
     EXPECT_EQ(EndSession(), 0u);
 }
 
