@@ -9,18 +9,14 @@ namespace ovw {
 
 namespace {
 
-bool ReadAll(HANDLE a_hPipe, std::uint8_t* a_pb, DWORD a_n)
+// Up to a_n bytes of a blocking handle; 0 when the other side went or the
+// read failed.
+DWORD ReadSome(HANDLE a_hPipe, std::uint8_t* a_pb, DWORD a_n)
 {
-    while (a_n > 0) {
-        DWORD dwRead = 0;
-        if (!::ReadFile(a_hPipe, a_pb, a_n, &dwRead, nullptr) && ::GetLastError() != ERROR_MORE_DATA)
-            return false;
-        if (dwRead == 0)
-            return false;
-        a_pb += dwRead;
-        a_n -= dwRead;
-    }
-    return true;
+    DWORD dwRead = 0;
+    if (!::ReadFile(a_hPipe, a_pb, a_n, &dwRead, nullptr) && ::GetLastError() != ERROR_MORE_DATA)
+        return 0;
+    return dwRead;
 }
 
 } // namespace
@@ -59,13 +55,15 @@ bool WriteMessage(HANDLE a_hPipe, const CMessage& a_message)
 
 bool ReadMessage(HANDLE a_hPipe, CMessage& a_message)
 {
-    std::vector<std::uint8_t> frame(4);
-    std::size_t nTotal = 0;
-    if (!ReadAll(a_hPipe, frame.data(), 4) || !FrameLength(frame.data(), 4, nTotal))
-        return false;
-    frame.resize(nTotal);
-    return ReadAll(a_hPipe, frame.data() + 4, static_cast<DWORD>(nTotal - 4)) &&
-           DecodeFrame(frame.data(), frame.size(), a_message);
+    CFrameBuffer frame;
+    while (!frame.Whole()) {
+        std::size_t nSpace = 0;
+        std::uint8_t* pb = frame.Space(nSpace);
+        const DWORD dwRead = ReadSome(a_hPipe, pb, static_cast<DWORD>(nSpace));
+        if (dwRead == 0 || !frame.Took(dwRead))
+            return false;
+    }
+    return frame.Take(a_message);
 }
 
 HANDLE ConnectPipe(const std::wstring& a_strPath, DWORD a_dwTimeOut)

@@ -1,6 +1,8 @@
 // Frames over the platform's named pipe (Windows): the platform process and
 // its clients (the control tool, the client library) read and write whole
 // messages; a frame that announces more than the limit ends the connection.
+// A frame's memory grows with the bytes that came, never to what it
+// announces (CFrameBuffer).
 #pragma once
 
 #include <windows.h>

@@ -1,5 +1,7 @@
 #include "Wire.h"
 
+#include <algorithm>
+
 namespace ovw {
 
 namespace {
@@ -167,6 +169,36 @@ bool DecodeFrame(const std::uint8_t* a_pb, std::size_t a_n, CMessage& a_message)
     }
     a_message = std::move(message);
     return true;
+}
+
+std::uint8_t* CFrameBuffer::Space(std::size_t& a_nSpace)
+{
+    const std::size_t nEnd = m_nTotal == 0 ? 4 : m_nTotal;
+    if (m_nHave == m_bytes.size() && m_nHave < nEnd) {
+        // Exactly the next chunk: resize alone may double the room.
+        const std::size_t nRoom = std::min(nEnd, m_nHave + kFrameChunk);
+        m_bytes.reserve(nRoom);
+        m_bytes.resize(nRoom);
+    }
+    a_nSpace = std::min(nEnd, m_bytes.size()) - m_nHave;
+    return m_bytes.data() + m_nHave;
+}
+
+bool CFrameBuffer::Took(std::size_t a_n)
+{
+    m_nHave += a_n;
+    if (m_nTotal == 0 && m_nHave == 4)
+        return FrameLength(m_bytes.data(), 4, m_nTotal);
+    return true;
+}
+
+bool CFrameBuffer::Take(CMessage& a_message)
+{
+    const bool bRead = Whole() && DecodeFrame(m_bytes.data(), m_nTotal, a_message);
+    // Its memory goes too (assigning {} would keep the capacity).
+    std::vector<std::uint8_t>().swap(m_bytes);
+    m_nHave = m_nTotal = 0;
+    return bRead;
 }
 
 } // namespace ovw

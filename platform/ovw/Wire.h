@@ -48,4 +48,34 @@ bool FrameLength(const std::uint8_t* a_pb, std::size_t a_n, std::size_t& a_nTota
 // exactly one well-formed frame.
 bool DecodeFrame(const std::uint8_t* a_pb, std::size_t a_n, CMessage& a_message);
 
+// A frame's room grows by this much as its bytes arrive.
+inline constexpr std::size_t kFrameChunk = 64u << 10;
+
+// One frame read from a stream as its bytes arrive. The room grows with what
+// has been read, a chunk at a time, never to the length the frame announces
+// before those bytes are there: a peer that announces the most and then
+// sends little costs little. Space never reaches past the frame's end, so
+// the bytes of the next frame stay in the stream.
+class CFrameBuffer {
+public:
+    // Where the frame's next bytes go, and at most how many (0 once whole).
+    std::uint8_t* Space(std::size_t& a_nSpace);
+    // a_n bytes were put at Space(). False when the length the frame
+    // announces is refused (see FrameLength): nothing more is to be read.
+    bool Took(std::size_t a_n);
+    // Some bytes of a frame are here, not all.
+    bool Begun() const { return m_nHave > 0 && !Whole(); }
+    bool Whole() const { return m_nTotal != 0 && m_nHave == m_nTotal; }
+    // The message of the whole frame (false when it is not well formed);
+    // the buffer is empty again for the next frame either way.
+    bool Take(CMessage& a_message);
+    // The room held now.
+    std::size_t Room() const { return m_bytes.capacity(); }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+    std::size_t m_nHave = 0;
+    std::size_t m_nTotal = 0;  // 0 until the length is here
+};
+
 } // namespace ovw

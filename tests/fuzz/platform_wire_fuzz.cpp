@@ -1,14 +1,18 @@
 // libFuzzer target for the frames the map platform reads from its pipe
 // (any program may connect). Beyond not crashing: a frame that is read is
 // written back to exactly the same bytes, and a refused one changes
-// nothing; then the platform answers it as a call (of a joined session, on
-// an open map in a folder of the fuzzer's own) with the request's kind and
-// sequence and a result.
+// nothing; the same bytes taken from a stream in pieces (CFrameBuffer) give
+// the same message or the same refusal, with room no larger than the bytes
+// taken and a chunk; then the platform answers it as a call (of a joined
+// session, on an open map in a folder of the fuzzer's own) with the
+// request's kind and sequence and a result.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,6 +34,27 @@ ovw::CMessage Request(std::uint16_t a_nKind, std::vector<ovw::CItem> a_items)
     request.nKind = a_nKind;
     request.items = std::move(a_items);
     return request;
+}
+
+// The input as a stream gives it, in pieces of a size the input picks;
+// true when that makes exactly one well-formed frame, a_message.
+bool ReadAsStream(const std::uint8_t* a_pb, std::size_t a_n, ovw::CMessage& a_message)
+{
+    ovw::CFrameBuffer frame;
+    const std::size_t nPiece = 1 + a_n % 7;
+    std::size_t nTaken = 0;
+    while (nTaken < a_n && !frame.Whole()) {
+        std::size_t nSpace = 0;
+        std::uint8_t* pb = frame.Space(nSpace);
+        const std::size_t n = std::min({nSpace, nPiece, a_n - nTaken});
+        Check(n > 0);
+        std::memcpy(pb, a_pb + nTaken, n);
+        nTaken += n;
+        if (!frame.Took(n))
+            return false;
+        Check(frame.Room() <= nTaken + ovw::kFrameChunk);
+    }
+    return nTaken == a_n && frame.Whole() && frame.Take(a_message);
 }
 
 // A platform with a map open and one session, made once.
@@ -65,12 +90,14 @@ ovw::CPlatform& Platform(std::uint32_t& a_nSession)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* a_pb, std::size_t a_n)
 {
-    ovw::CMessage message;
+    ovw::CMessage message, streamed;
     message.nKind = 0xBEEF;
+    const bool bStreamed = ReadAsStream(a_pb, a_n, streamed);
     if (!ovw::DecodeFrame(a_pb, a_n, message)) {
-        Check(message.nKind == 0xBEEF && message.items.empty());
+        Check(message.nKind == 0xBEEF && message.items.empty() && !bStreamed);
         return 0;
     }
+    Check(bStreamed && streamed == message);
     const std::vector<std::uint8_t> again = ovw::EncodeFrame(message);
     Check(again.size() == a_n && std::equal(again.begin(), again.end(), a_pb));
     std::size_t nTotal = 0;
