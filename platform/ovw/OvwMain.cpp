@@ -5,6 +5,7 @@
 //
 //   ovw [--headless] [--mapdb FOLDER] [--pipe NAME] [--map NAME [--ro]]
 //       [--app PROGRAM] [--app-name NAME] [--no-app] [--station ADDRESS]
+//       [--frame-timeout MS]
 //
 // The map database folder is the "PathName" of the platform's registry key
 // followed by databases\openview\mapdb (the installation step sets it),
@@ -13,6 +14,12 @@
 // once the pipe serves, with the pipe's and the application's names in its
 // environment, and told when the session ends. Every client connection is
 // served in a thread of its own; the calls take turns on the platform.
+// Any program may connect, so what one client can take is bounded: at most
+// kMaxClients connections at once (one more is refused: its instance is
+// closed at once), a message's memory grows with the bytes that came, and
+// a client that stops in the middle of a message for --frame-timeout ms
+// (default 10 s) is dropped. A client idle between messages is not: a
+// session's connections rightly wait for minutes.
 // A session's events are written by a thread of that session's listening
 // connection, so that a client that stops reading never holds up the
 // platform.
@@ -24,11 +31,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "MapWindow.h"
@@ -66,7 +75,7 @@ std::wstring WithSlash(std::wstring a_strPath)
 // The listening connection of one session: its queue of events and the
 // thread that writes them.
 struct CListener {
-    HANDLE hPipe = INVALID_HANDLE_VALUE;
+    ovw::CServerPipe* pPipe = nullptr;
     std::deque<ovw::CMessage> queue;
     bool bGone = false;
     bool bWriting = false;
@@ -76,9 +85,18 @@ struct CListener {
 // dropped rather than let the platform's memory grow.
 constexpr std::size_t kMaxQueued = 20000;
 
+// Client connections served at once. A session takes two (calls and
+// events) and a control tool one for a moment; idle clients beyond this
+// would cost a thread each for nothing.
+constexpr int kMaxClients = 64;
+constexpr DWORD kDefaultFrameTimeOut = 10000;
+
 class CServer : public ovw::IMapWindowHost {
 public:
-    CServer(std::string a_strMapDb, std::wstring a_strPipe) : m_platform(std::move(a_strMapDb)), m_strPipe(std::move(a_strPipe)) {}
+    CServer(std::string a_strMapDb, std::wstring a_strPipe, DWORD a_dwFrameTimeOut)
+        : m_platform(std::move(a_strMapDb)), m_strPipe(std::move(a_strPipe)), m_dwFrameTimeOut(a_dwFrameTimeOut)
+    {
+    }
 
     ovw::CPlatform& Platform() { return m_platform; }
     bool m_bWindows = false;
@@ -107,38 +125,61 @@ public:
         return answer;
     }
 
+    // Accepts connections for as long as the process runs, from the pipe's
+    // first instance on.
+    void Accept(std::unique_ptr<ovw::CServerPipe> a_pFirst)
+    {
+        std::unique_ptr<ovw::CServerPipe> pPipe = std::move(a_pFirst);
+        for (;;) {
+            if (pPipe->Connect())
+                Admit(std::move(pPipe));
+            pPipe = std::make_unique<ovw::CServerPipe>(ovw::CreatePipeInstance(m_strPipe, false));
+            if (!pPipe->IsValid()) {
+                Print(stderr, "ovw: the pipe cannot be made again\n");
+                return;
+            }
+        }
+    }
+
     // Serves one connection until its client goes.
-    void Serve(HANDLE a_hPipe)
+    void Serve(ovw::CServerPipe& a_pipe)
     {
         std::uint32_t nSession = 0;
         ovw::CMessage request;
-        while (ovw::ReadMessage(a_hPipe, request)) {
+        ovw::CServerPipe::EReadResult read;
+        while ((read = a_pipe.Read(request, m_dwFrameTimeOut)) == ovw::CServerPipe::EReadResult::kMessage) {
             const ovw::CMessage answer = Handle(request, nSession, false);
             std::int32_t nResult = -1, nId = 0;
             answer.Int(0, nResult);
             if (nResult == ovw::errNone && request.nKind == ovw::opJoin && answer.Int(2, nId))
                 nSession = static_cast<std::uint32_t>(nId);
             if (nResult == ovw::errNone && request.nKind == ovw::opListen && request.Int(0, nId)) {
-                if (ovw::WriteMessage(a_hPipe, answer))
-                    WriteEvents(static_cast<std::uint32_t>(nId), a_hPipe);
-                ::DisconnectNamedPipe(a_hPipe);
-                ::CloseHandle(a_hPipe);
+                if (a_pipe.Write(answer))
+                    WriteEvents(static_cast<std::uint32_t>(nId), a_pipe);
+                ::DisconnectNamedPipe(a_pipe.Handle());
                 return;
             }
-            const bool bWritten = ovw::WriteMessage(a_hPipe, answer);
+            const bool bWritten = a_pipe.Write(answer);
             if (m_bEndUntold.exchange(false)) {
-                ::FlushFileBuffers(a_hPipe);
+                ::FlushFileBuffers(a_pipe.Handle());
                 OnSessionEnded();
             }
             if (!bWritten)
                 break;
         }
-        // The client went (left, ended or died): its session with it.
+        if (read == ovw::CServerPipe::EReadResult::kStalled)
+            Print(stderr, "ovw: a client sent part of a message and then nothing for " +
+                              std::to_string(m_dwFrameTimeOut) + " ms; it is dropped\n");
+        // The client went (left, ended, died or was dropped): its session
+        // with it.
         if (nSession != 0)
             Drop(nSession);
-        ::FlushFileBuffers(a_hPipe);
-        ::DisconnectNamedPipe(a_hPipe);
-        ::CloseHandle(a_hPipe);
+        // Answers it has not read yet stay for it to read (flushing waits
+        // until it has), but not for a client that stalled: it would keep
+        // this thread for as long as it reads nothing.
+        if (read != ovw::CServerPipe::EReadResult::kStalled)
+            ::FlushFileBuffers(a_pipe.Handle());
+        ::DisconnectNamedPipe(a_pipe.Handle());
     }
 
     // Waits until every queued event is written (or its client is gone),
@@ -192,6 +233,39 @@ public:
     HANDLE EndedEvent() const { return m_hEnded; }
 
 private:
+    // A connected client gets a thread of its own, or is refused when
+    // kMaxClients are served: its instance is closed at once. One line
+    // tells of each run of refusals (until a client leaves), so that a
+    // flood of clients does not flood the log too.
+    void Admit(std::unique_ptr<ovw::CServerPipe> a_pPipe)
+    {
+        if (m_nClients.load() < kMaxClients) {
+            ++m_nClients;
+            try {
+                std::thread([this, pPipe = std::move(a_pPipe)]() mutable {
+                    Serve(*pPipe);
+                    pPipe.reset();
+                    ClientLeft();
+                }).detach();
+            } catch (const std::system_error& e) {
+                // The connection went with the thread that was not made.
+                ClientLeft();
+                Print(stderr, std::string("ovw: a client is refused: no thread for it (") + e.what() + ")\n");
+            }
+            return;
+        }
+        ::DisconnectNamedPipe(a_pPipe->Handle());
+        if (!m_bRefusing.exchange(true))
+            Print(stderr, "ovw: " + std::to_string(kMaxClients) +
+                              " clients are connected, the most served at once; more are refused until one leaves\n");
+    }
+
+    void ClientLeft()
+    {
+        --m_nClients;
+        m_bRefusing = false;
+    }
+
     void OnSessionEnded()
     {
         ::SetEvent(m_hEnded);
@@ -210,7 +284,7 @@ private:
                 Print(stderr, "ovw: session " + std::to_string(out.nSession) + " reads no events; it is dropped\n");
                 it->second->bGone = true;
                 // Ends a write that waits for the client to read.
-                ::DisconnectNamedPipe(it->second->hPipe);
+                it->second->pPipe->Abort();
                 m_platform.DropSession(out.nSession);
                 continue;
             }
@@ -221,7 +295,7 @@ private:
             if (!listener->bGone && !m_platform.Sessions().count(nSession) && listener->queue.empty()) {
                 listener->bGone = true;
                 if (listener->bWriting)
-                    ::DisconnectNamedPipe(listener->hPipe);
+                    listener->pPipe->Abort();
             }
         m_changed.notify_all();
     }
@@ -234,7 +308,7 @@ private:
             if (const auto it = m_listeners.find(a_nSession); it != m_listeners.end()) {
                 it->second->bGone = true;
                 if (it->second->bWriting)
-                    ::DisconnectNamedPipe(it->second->hPipe);
+                    it->second->pPipe->Abort();
             }
             m_changed.notify_all();
         }
@@ -244,10 +318,10 @@ private:
 
     // The listening connection's thread: writes the session's events until
     // the session or its client goes.
-    void WriteEvents(std::uint32_t a_nSession, HANDLE a_hPipe)
+    void WriteEvents(std::uint32_t a_nSession, ovw::CServerPipe& a_pipe)
     {
         auto listener = std::make_shared<CListener>();
-        listener->hPipe = a_hPipe;
+        listener->pPipe = &a_pipe;
         std::unique_lock<std::mutex> hold(m_lock);
         if (!m_platform.Sessions().count(a_nSession) || m_listeners.count(a_nSession))
             return;
@@ -260,7 +334,7 @@ private:
             listener->queue.pop_front();
             listener->bWriting = true;
             hold.unlock();
-            const bool bWritten = ovw::WriteMessage(a_hPipe, message);
+            const bool bWritten = a_pipe.Write(message);
             hold.lock();
             listener->bWriting = false;
             if (!bWritten) {
@@ -282,26 +356,10 @@ private:
     std::map<std::uint32_t, std::shared_ptr<CListener>> m_listeners;
     HANDLE m_hEnded = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::atomic<bool> m_bEndUntold{false};
+    const DWORD m_dwFrameTimeOut;
+    std::atomic<int> m_nClients{0};
+    std::atomic<bool> m_bRefusing{false};  // told since a client last left
 };
-
-// Accepts connections for as long as the process runs.
-void Accept(CServer* a_pServer, HANDLE a_hFirst, std::wstring a_strPath)
-{
-    HANDLE hPipe = a_hFirst;
-    for (;;) {
-        if (!::ConnectNamedPipe(hPipe, nullptr) && ::GetLastError() != ERROR_PIPE_CONNECTED) {
-            ::CloseHandle(hPipe);
-        } else {
-            std::thread([a_pServer, hPipe] { a_pServer->Serve(hPipe); }).detach();
-        }
-        hPipe = ::CreateNamedPipeW(a_strPath.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
-                                   PIPE_UNLIMITED_INSTANCES, 65536, 65536, 0, nullptr);
-        if (hPipe == INVALID_HANDLE_VALUE) {
-            Print(stderr, "ovw: the pipe cannot be made again\n");
-            return;
-        }
-    }
-}
 
 // Starts the registered application with the session's names in its
 // environment; false (with a line on stderr) when it cannot be started.
@@ -327,9 +385,21 @@ bool StartApplication(const std::wstring& a_strProgram, const std::wstring& a_st
     return true;
 }
 
+// A time-out option's value: 1 to 2^31 - 1 ms.
+bool Milliseconds(const wchar_t* a_psz, DWORD& a_dw)
+{
+    wchar_t* pEnd = nullptr;
+    const unsigned long long n = std::wcstoull(a_psz, &pEnd, 10);
+    if (pEnd == a_psz || *pEnd != 0 || *a_psz == L'-' || n == 0 || n > 0x7FFFFFFF)
+        return false;
+    a_dw = static_cast<DWORD>(n);
+    return true;
+}
+
 const char kUsage[] =
     "usage: ovw [--headless] [--mapdb FOLDER] [--pipe NAME] [--map NAME [--ro]]\n"
-    "           [--app PROGRAM] [--app-name NAME] [--no-app] [--station ADDRESS]\n";
+    "           [--app PROGRAM] [--app-name NAME] [--no-app] [--station ADDRESS]\n"
+    "           [--frame-timeout MS]\n";
 
 } // namespace
 
@@ -340,6 +410,7 @@ int wmain(int a_argc, wchar_t** a_argv)
     _setmode(_fileno(stderr), _O_BINARY);
     bool bHeadless = false, bNoApp = false, bReadOnly = false;
     std::wstring strMapDb, strPipe, strMap, strApp, strAppName = L"Lumet for OpenView", strStation = L"localhost";
+    DWORD dwFrameTimeOut = kDefaultFrameTimeOut;
     for (int i = 1; i < a_argc; ++i) {
         const std::wstring arg = a_argv[i];
         const bool bValue = i + 1 < a_argc;
@@ -361,6 +432,8 @@ int wmain(int a_argc, wchar_t** a_argv)
             strAppName = a_argv[++i];
         } else if (arg == L"--station" && bValue) {
             strStation = a_argv[++i];
+        } else if (arg == L"--frame-timeout" && bValue && Milliseconds(a_argv[i + 1], dwFrameTimeOut)) {
+            ++i;
         } else {
             Print(stderr, kUsage);
             return 2;
@@ -386,16 +459,14 @@ int wmain(int a_argc, wchar_t** a_argv)
         Print(stderr, "ovw: another platform serves " + Narrow(strPath) + "\n");
         return 1;
     }
-    HANDLE hFirst = ::CreateNamedPipeW(strPath.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES, 65536,
-                                       65536, 0, nullptr);
-    if (hFirst == INVALID_HANDLE_VALUE) {
+    auto pFirst = std::make_unique<ovw::CServerPipe>(ovw::CreatePipeInstance(strPath, true));
+    if (!pFirst->IsValid()) {
         Print(stderr, "ovw: another platform serves " + Narrow(strPath) + "\n");
         return 1;
     }
 
     // Lives to the process's end: the connection threads use it until then.
-    auto* pServer = new CServer(Narrow(strMapDb), strPath);
+    auto* pServer = new CServer(Narrow(strMapDb), strPath, dwFrameTimeOut);
     pServer->Platform().SetStation(Narrow(strStation));
     pServer->Platform().SetDefaultApp(Narrow(strAppName));
     pServer->m_bWindows = !bHeadless;
@@ -413,7 +484,7 @@ int wmain(int a_argc, wchar_t** a_argv)
         }
     }
     Print(stdout, "ovw: serving " + Narrow(strPath) + ", maps in " + Narrow(strMapDb) + "\n");
-    std::thread(Accept, pServer, hFirst, strPath).detach();
+    std::thread(&CServer::Accept, pServer, std::move(pFirst)).detach();
 
     if (!bNoApp) {
         if (strApp.empty()) {

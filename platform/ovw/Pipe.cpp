@@ -87,4 +87,94 @@ HANDLE ConnectPipe(const std::wstring& a_strPath, DWORD a_dwTimeOut)
     }
 }
 
+winui::UniqueHandle CreatePipeInstance(const std::wstring& a_strPath, bool a_bFirst)
+{
+    const DWORD dwOpen = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (a_bFirst ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
+    return winui::UniqueHandle(::CreateNamedPipeW(a_strPath.c_str(), dwOpen, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
+                                                  PIPE_UNLIMITED_INSTANCES, 65536, 65536, 0, nullptr));
+}
+
+CServerPipe::CServerPipe(winui::UniqueHandle a_hPipe)
+    : m_hPipe(std::move(a_hPipe)), m_hEvent(winui::CreateManualEvent())
+{
+}
+
+bool CServerPipe::Connect()
+{
+    OVERLAPPED ov = {};
+    ov.hEvent = m_hEvent.get();
+    if (::ConnectNamedPipe(m_hPipe.get(), &ov))
+        return true;
+    switch (::GetLastError()) {
+    case ERROR_PIPE_CONNECTED: return true;  // the client came before the call
+    case ERROR_IO_PENDING: {
+        DWORD dwNone = 0;
+        return ::GetOverlappedResult(m_hPipe.get(), &ov, &dwNone, TRUE) != FALSE;
+    }
+    default: return false;  // ERROR_NO_DATA: it came and went already
+    }
+}
+
+CServerPipe::EIo CServerPipe::ReadSome(std::uint8_t* a_pb, DWORD a_n, DWORD a_dwWait, DWORD& a_dwRead)
+{
+    OVERLAPPED ov = {};
+    ov.hEvent = m_hEvent.get();
+    a_dwRead = 0;
+    bool bWaitedOut = false;
+    if (!::ReadFile(m_hPipe.get(), a_pb, a_n, nullptr, &ov)) {
+        if (::GetLastError() != ERROR_IO_PENDING)
+            return EIo::kFailed;
+        if (::WaitForSingleObject(ov.hEvent, a_dwWait) != WAIT_OBJECT_0) {
+            // The read must be over before its buffer and OVERLAPPED go: it
+            // is cancelled and waited for (it may have completed meanwhile,
+            // and then the cancel finds nothing, which is fine).
+            ::CancelIoEx(m_hPipe.get(), &ov);
+            bWaitedOut = true;
+        }
+    }
+    if (::GetOverlappedResult(m_hPipe.get(), &ov, &a_dwRead, TRUE) && a_dwRead > 0)
+        return EIo::kDone;
+    return bWaitedOut ? EIo::kTimedOut : EIo::kFailed;
+}
+
+CServerPipe::EReadResult CServerPipe::Read(CMessage& a_message, DWORD a_dwStall)
+{
+    CFrameBuffer frame;
+    while (!frame.Whole()) {
+        std::size_t nSpace = 0;
+        std::uint8_t* pb = frame.Space(nSpace);
+        DWORD dwRead = 0;
+        switch (ReadSome(pb, static_cast<DWORD>(nSpace), frame.Begun() ? a_dwStall : INFINITE, dwRead)) {
+        case EIo::kDone: break;
+        case EIo::kTimedOut: return EReadResult::kStalled;
+        case EIo::kFailed: return EReadResult::kGone;
+        }
+        if (!frame.Took(dwRead))
+            return EReadResult::kGone;
+    }
+    return frame.Take(a_message) ? EReadResult::kMessage : EReadResult::kGone;
+}
+
+bool CServerPipe::Write(const CMessage& a_message)
+{
+    const std::vector<std::uint8_t> frame = EncodeFrame(a_message);
+    if (frame.empty())
+        return false;
+    OVERLAPPED ov = {};
+    ov.hEvent = m_hEvent.get();
+    if (!::WriteFile(m_hPipe.get(), frame.data(), static_cast<DWORD>(frame.size()), nullptr, &ov) &&
+        ::GetLastError() != ERROR_IO_PENDING)
+        return false;
+    DWORD dwWritten = 0;
+    return ::GetOverlappedResult(m_hPipe.get(), &ov, &dwWritten, TRUE) && dwWritten == frame.size();
+}
+
+void CServerPipe::Abort()
+{
+    // Disconnecting fails every write that starts from now on; cancelling
+    // ends the one that may wait now (nothing to cancel is no failure).
+    ::DisconnectNamedPipe(m_hPipe.get());
+    ::CancelIoEx(m_hPipe.get(), nullptr);
+}
+
 } // namespace ovw

@@ -21,9 +21,10 @@ public:
     // a_strMapDb: the map database folder (default: one of its own in the
     // temporary folder, removed at the end).
     // a_bWindows: with the map window and the event browser (a display is needed).
+    // a_bKeepOutput: what the platform prints is kept for Output().
     explicit CPlatformProcess(const std::wstring& a_strTag = L"p", const std::wstring& a_strMapDb = {},
-                              std::wstring a_strExtraArgs = {}, bool a_bWindows = false)
-        : m_strExtraArgs(std::move(a_strExtraArgs)), m_bWindows(a_bWindows)
+                              std::wstring a_strExtraArgs = {}, bool a_bWindows = false, bool a_bKeepOutput = false)
+        : m_strExtraArgs(std::move(a_strExtraArgs)), m_bWindows(a_bWindows), m_bKeepOutput(a_bKeepOutput)
     {
         m_strPipe = L"test-" + a_strTag + L"-" + std::to_wstring(::GetCurrentProcessId());
         wchar_t temp[MAX_PATH] = {};
@@ -38,6 +39,7 @@ public:
         m_process.reset();
         std::error_code ec;
         std::filesystem::remove_all(m_strMapDb, ec);
+        std::filesystem::remove(OutputFile(), ec);
     }
     CPlatformProcess(const CPlatformProcess&) = delete;
     CPlatformProcess& operator=(const CPlatformProcess&) = delete;
@@ -46,7 +48,8 @@ public:
     {
         m_process = std::make_unique<wintest::CRunningProgram>(
             L"ovw.exe", std::wstring(m_bWindows ? L"" : L"--headless ") + L"--no-app --mapdb \"" + m_strMapDb +
-                            L"\" --pipe " + m_strPipe + L" " + m_strExtraArgs);
+                            L"\" --pipe " + m_strPipe + L" " + m_strExtraArgs,
+            m_bKeepOutput ? OutputFile() : std::wstring(), true);
     }
     bool Started() const { return m_process && m_process->Started(); }
     DWORD ProcessId() const { return m_process ? m_process->ProcessId() : 0; }
@@ -56,6 +59,8 @@ public:
     DWORD Wait(DWORD a_dwTimeOut) { return m_process->Wait(a_dwTimeOut); }
 
     const std::wstring& Pipe() const { return m_strPipe; }
+    // Its standard output and error so far (a_bKeepOutput).
+    std::string Output() const { return wintest::ReadWholeFile(OutputFile()).value_or(""); }
     const std::wstring& MapDb() const { return m_strMapDb; }
 
     // Runs ovwctl with a_strArgs; its output in a_pOut, its exit code.
@@ -78,10 +83,13 @@ public:
     }
 
 private:
+    std::wstring OutputFile() const { return m_strMapDb + L".platform.out"; }
+
     std::wstring m_strPipe;
     std::wstring m_strMapDb;
     std::wstring m_strExtraArgs;
     bool m_bWindows = false;
+    bool m_bKeepOutput = false;
     std::unique_ptr<wintest::CRunningProgram> m_process;
 };
 

@@ -59,11 +59,12 @@ inline DWORD RunAndWait(const std::wstring& a_strProgram, const std::wstring& a_
 // A program started from the bin folder and left running, so that a test
 // can answer its windows (they belong to the thread ThreadId()) before it
 // waits for it. Its standard output goes to a_strOutputFile when one is
-// given. Ended at destruction if it still runs.
+// given (and its standard error too with a_bErrorsToo). Ended at
+// destruction if it still runs.
 class CRunningProgram {
 public:
     CRunningProgram(const std::wstring& a_strProgram, const std::wstring& a_strArguments,
-                    const std::wstring& a_strOutputFile = std::wstring())
+                    const std::wstring& a_strOutputFile = std::wstring(), bool a_bErrorsToo = false)
     {
         const std::wstring strExe = a_strProgram.find(L'\\') == std::wstring::npos
                                         ? BinFolder() + a_strProgram
@@ -80,7 +81,7 @@ public:
                 si.dwFlags = STARTF_USESTDHANDLES;
                 si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
                 si.hStdOutput = hOutput;
-                si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+                si.hStdError = a_bErrorsToo ? hOutput : GetStdHandle(STD_ERROR_HANDLE);
             }
         }
         PROCESS_INFORMATION pi{};
