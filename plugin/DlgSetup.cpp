@@ -3,8 +3,8 @@
 #include <commctrl.h>
 
 #include "Application.h"
-#include "MapwickApp.h"
 #include "ProductKeys.h"
+#include "Utf8.h"
 #include "Registry.h"
 #include "res/accelerators.h"
 #include "res/dlg_setup.h"
@@ -27,18 +27,27 @@ std::wstring Trimmed(const std::wstring& a_str)
 
 } // namespace
 
-CDlgSetup::CDlgSetup(HWND a_hParent) : CDlgModaless(IDD_DLG_SETUP, a_hParent, L"PlugInSetup")
+CDlgSetup::CDlgSetup(CMapwickSettingsSource& a_settings, ISetupHost& a_host, HWND a_hParent)
+    : CDlgModaless(IDD_DLG_SETUP, a_hParent, L"PlugInSetup"), m_settings(a_settings), m_host(a_host)
 {
     SetHelpContext(kHelpTopic);
 }
 
+CMapwickSettings CDlgSetup::Settings() const
+{
+    CMapwickSettings settings;
+    settings.bStatusWatch = m_bStatusWatch != FALSE;
+    settings.bAutoSearch = m_bAutoSearch != FALSE;
+    settings.bTrapAccept = m_bTrapAccept != FALSE;
+    settings.bWriteEvent = m_bWriteEvent != FALSE;
+    settings.nPollingTime = m_nPollingTime;
+    settings.strCommunity = winui::Utf8FromWide(m_strCommunity);
+    return settings;
+}
+
 void CDlgSetup::Publish()
 {
-    m_bStatusWatchShared = m_bStatusWatch != FALSE;
-    m_bAutoSearchShared = m_bAutoSearch != FALSE;
-    m_bTrapAcceptShared = m_bTrapAccept != FALSE;
-    m_bWriteEventShared = m_bWriteEvent != FALSE;
-    m_nPollingTimeShared = m_nPollingTime;
+    m_settings.Set(Settings());
 }
 
 void CDlgSetup::LoadSettings()
@@ -49,18 +58,16 @@ void CDlgSetup::LoadSettings()
     auto flag = [&](LPCWSTR a_pszName, DWORD a_dwDefault) {
         DWORD dw = a_dwDefault;
         reg.QueryDWORD(dw, a_pszName);
-        return dw == 1 ? TRUE : FALSE;
+        return CMapwickSettings::FlagFromStored(dw) ? TRUE : FALSE;
     };
-    m_bStatusWatch = flag(kRegStatusWatch, 1);
-    m_bAutoSearch = flag(kRegAutoSearch, 1);
-    m_bTrapAccept = flag(kRegTrapAccept, 0);
-    m_bWriteEvent = flag(kRegWriteEvent, 0);
-    DWORD dwPolling = 5;
+    m_bStatusWatch = flag(kRegStatusWatch, CMapwickSettings::kDefaultStatusWatch);
+    m_bAutoSearch = flag(kRegAutoSearch, CMapwickSettings::kDefaultAutoSearch);
+    m_bTrapAccept = flag(kRegTrapAccept, CMapwickSettings::kDefaultTrapAccept);
+    m_bWriteEvent = flag(kRegWriteEvent, CMapwickSettings::kDefaultWriteEvent);
+    DWORD dwPolling = CMapwickSettings::kDefaultPollingTime;
     reg.QueryDWORD(dwPolling, kRegPollingTime);
-    m_nPollingTime = dwPolling == 0 ? kMinPollingTime
-                     : dwPolling > static_cast<DWORD>(kMaxPollingTime) ? kMaxPollingTime
-                                                                        : static_cast<int>(dwPolling);
-    std::wstring strCommunity = L"vestry";
+    m_nPollingTime = CMapwickSettings::PollingTimeFromStored(dwPolling);
+    std::wstring strCommunity = winui::WideFromUtf8(CMapwickSettings::kDefaultCommunity);
     reg.QueryString(strCommunity, kRegCommunityName);
     m_strCommunity = strCommunity;
     reg.Close();
@@ -162,12 +169,7 @@ void CDlgSetup::OnOK()
     SaveSettings();
     Publish();
     ShowWindow(SW_HIDE);
-    if (CMapwickApp* pApp = CMapwickApp::Instance()) {
-        pApp->EnablePolling(m_bStatusWatch != FALSE);
-        pApp->EnableTrap(m_bTrapAccept != FALSE);
-        if (m_bAutoSearch)
-            pApp->AutoRegisterCurrentMap();
-    }
+    m_host.OnSettingsAccepted(Settings());
     EnableOK(false);
 }
 
@@ -250,15 +252,13 @@ bool CDlgSetup::OnTimer(UINT_PTR a_nIdEvent)
 {
     if (a_nIdEvent != kTimerId)
         return false;
-    if (CMapwickApp* pApp = CMapwickApp::Instance())
-        pApp->DeleteWaitingThread(false);
+    m_host.OnSetupTimer();
     return true;
 }
 
 bool CDlgSetup::OnRegisteredMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam)
 {
-    CMapwickApp* pApp = CMapwickApp::Instance();
-    return pApp && pApp->OnRegisteredMessage(a_msg, a_wParam, a_lParam);
+    return m_host.OnMainWindowMessage(a_msg, a_wParam, a_lParam);
 }
 
 bool CDlgSetup::OnMessage(UINT a_msg, WPARAM a_wParam, LPARAM, LRESULT& a_result)

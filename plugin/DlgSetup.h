@@ -7,30 +7,33 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <string>
 
 #include "DlgModaless.h"
+#include "MapwickSettings.h"
+
+// What the Setup window tells the program it belongs to.
+class ISetupHost {
+public:
+    virtual ~ISetupHost() = default;
+    // OK took new settings (already saved and published).
+    virtual void OnSettingsAccepted(const CMapwickSettings& a_settings) = 0;
+    // The window's 60-second timer.
+    virtual void OnSetupTimer() = 0;
+    // A registered message for the main window; true when it was one.
+    virtual bool OnMainWindowMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam) = 0;
+};
 
 class CDlgSetup : public CDlgModaless {
 public:
-    explicit CDlgSetup(HWND a_hParent = nullptr);
+    // a_settings: where accepted settings are published for the workers.
+    CDlgSetup(CMapwickSettingsSource& a_settings, ISetupHost& a_host, HWND a_hParent = nullptr);
 
-    static constexpr int kMinPollingTime = 1;
-    static constexpr int kMaxPollingTime = 60;
+    static constexpr int kMinPollingTime = CMapwickSettings::kMinPollingTime;
+    static constexpr int kMaxPollingTime = CMapwickSettings::kMaxPollingTime;
     static constexpr UINT_PTR kTimerId = 1;
     static constexpr UINT kTimerPeriod = 60000;
     static constexpr DWORD kHelpTopic = 37;
-
-    // The settings as last accepted; the flags and the interval are read by
-    // other threads too.
-    bool IsStatusWatch() const { return m_bStatusWatchShared.load(); }
-    bool IsAutoSearch() const { return m_bAutoSearchShared.load(); }
-    bool IsTrapAccept() const { return m_bTrapAcceptShared.load(); }
-    bool IsWriteEvent() const { return m_bWriteEventShared.load(); }
-    int GetPollingTime() const { return m_nPollingTimeShared.load(); }
-    // Main thread only.
-    const std::wstring& GetCommunity() const { return m_strCommunity; }
 
     // Reads the six values; changes nothing when the key cannot be opened.
     void LoadSettings();
@@ -66,15 +69,13 @@ private:
     void OnStatusWatch(bool a_bTakeValues = true);
     void OnTrapAccept(bool a_bTakeValues = true);
     void EnableControls(const int* a_pIds, std::size_t a_n, bool a_bOn);
-    // The members into the values other threads read.
+    // The members as a settings value, and published for the others.
+    CMapwickSettings Settings() const;
     void Publish();
     // The controls' values into the members, once at a time.
     bool TakeValues();
     bool m_bTakingValues = false;
 
-    std::atomic<bool> m_bStatusWatchShared{false};
-    std::atomic<bool> m_bAutoSearchShared{false};
-    std::atomic<bool> m_bTrapAcceptShared{false};
-    std::atomic<bool> m_bWriteEventShared{false};
-    std::atomic<int> m_nPollingTimeShared{0};
+    CMapwickSettingsSource& m_settings;
+    ISetupHost& m_host;
 };

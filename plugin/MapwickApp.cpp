@@ -14,6 +14,7 @@
 #include "ThreadModaless.h"
 #include "ThreadSearch.h"
 #include "MapwickPolling.h"
+#include "MapwickSettings.h"
 #include "TrapListener.h"
 #include "BrowserCommand.h"
 #include "StatusWindowLock.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr UINT kIdsSearchAlreadyExists = 4;
 constexpr UINT kIdsCaption = 5;
 constexpr UINT kIdsSearchCanceledByMapChange = 6;
-constexpr DWORD kWaitAtShutdown = 180000;
 constexpr UINT kHelpFinder = 11;
 constexpr UINT kIdsReadOnly = 1004;
 constexpr UINT kIdsNoBrowser = 1000;
@@ -121,6 +121,11 @@ const char* const CMapwickApp::kActions[9] = {
 };
 
 CMapwickApp::CMapwickApp()
+    : m_mapAdapter([this] {
+          FindSessionAddress();
+          return HasSessionAddress() ? m_strSessionAddress : std::string();
+      }),
+      m_core(m_mapAdapter), m_context{m_hMainWindow, m_core, m_waiting, m_search, [this] { WakePolling(); }}
 {
     SetAppName(L"Mapwick");
 }
@@ -132,26 +137,11 @@ CMapwickApp* CMapwickApp::Instance()
     return static_cast<CMapwickApp*>(winui::Application::Instance());
 }
 
-bool CMapwickApp::IsStatusWatch() const
-{
-    return m_pDlgSetup && m_pDlgSetup->IsStatusWatch();
-}
-
-bool CMapwickApp::IsAutoSearch() const
-{
-    return m_pDlgSetup && m_pDlgSetup->IsAutoSearch();
-}
-
-bool CMapwickApp::IsTrapAccept() const
-{
-    return m_pDlgSetup && m_pDlgSetup->IsTrapAccept();
-}
-
 // --- Start and end ---------------------------------------------------------
 
 BOOL CMapwickApp::InitInstance()
 {
-    m_dwMainThread = ::GetCurrentThreadId();
+    m_waiting.SetMainThread(::GetCurrentThreadId());
     m_hGateway = MIBInitialize();
     OpenMainTrace();
     OpenMibTrace();
@@ -161,7 +151,7 @@ BOOL CMapwickApp::InitInstance()
     DeleteOrphanMapInfoFiles();
 
     winui::InitCommonControls();
-    m_pDlgSetup = std::make_unique<CDlgSetup>();
+    m_pDlgSetup = std::make_unique<CDlgSetup>(m_core.Settings(), *this);
     if (!m_pDlgSetup->Create()) {
         Trace("CMapwickApp::InitInstance(), the main window cannot be made\n");
         m_pDlgSetup.reset();
@@ -239,7 +229,7 @@ void CMapwickApp::UpdateMapName(OVwMapInfo* a_pMap)
     std::uint32_t nStamp = 0;
     COVwMap map;
     if (a_pMap) {
-        const COVwMap received(a_pMap);
+        const COVwMapView received(a_pMap);
         strName = received.GetName();
         nStamp = received.GetStamp();
         m_bMapWritable = received.IsWritable();
@@ -339,56 +329,54 @@ void CMapwickApp::MapOpenCB(OVwMapInfo* a_pMap)
         OVwEndMapSync(a_pMap);
         return;
     }
-    const bool bSearching = m_pThreadSearch != nullptr;
+    const bool bSearching = m_search.pSearch != nullptr;
     OnMapClose();
     if (bSearching) {
         // The user learns that the search stopped before the new map's starts.
-        auto* pMessage = new CThreadMessage(kIdsSearchCanceledByMapChange, kIdsCaption);
-        if (pMessage->CreateThread())
-            pMessage->WaitExit(INFINITE);
-        delete pMessage;
+        CThreadMessage message(kIdsSearchCanceledByMapChange, kIdsCaption);
+        if (message.CreateThread())
+            message.WaitExit(INFINITE);
     }
     UpdateMapName(a_pMap);
     FindSessionAddress();
-    const COVwMap map(a_pMap);
+    const COVwMapView map(a_pMap);
     OnMapOpen(map);
     OVwEndMapSync(a_pMap);
     Trace("::MapOpenCB(), end\n");
 }
 
-void CMapwickApp::OnMapOpen(const COVwMap& a_map)
+void CMapwickApp::OnMapOpen(const COVwMapView& a_map)
 {
-    ++m_nPrivateMapId;
-    Trace("CMapwickApp::OnMapOpen(), name: %s, map-id: %d, start\n", a_map.GetName().c_str(),
-          static_cast<int>(m_nPrivateMapId));
+    const std::int32_t nMapId = m_core.OpenedMap();
+    Trace("CMapwickApp::OnMapOpen(), name: %s, map-id: %d, start\n", a_map.GetName().c_str(), static_cast<int>(nMapId));
     LoadDoc();
     AutoRegisterMap(a_map);
-    if (IsStatusWatch()) {
+    if (Settings().bStatusWatch) {
         EnablePolling(true);
     } else {
         EnablePolling(false);
-        m_alerts.RemoveAll();
+        m_core.Alerts().RemoveAll();
     }
-    EnableTrap(IsTrapAccept());
+    EnableTrap(Settings().bTrapAccept);
     Trace("CMapwickApp::OnMapOpen(), name: %s, Success!\n", a_map.GetName().c_str());
 }
 
 void CMapwickApp::OnMapClose()
 {
     Trace("CMapwickApp::OnMapClose(), name: %s, map-id: %d, start....\n", m_strMapName.c_str(),
-          static_cast<int>(m_nPrivateMapId));
+          static_cast<int>(m_core.MapId()));
     EnableTrap(false);
     DeleteWaitingThread(false);
     EnablePolling(false);
-    m_alerts.RemoveAll();
+    m_core.Alerts().RemoveAll();
     StopSearch();
     SaveDoc();
     Trace("CMapwickApp::OnMapClose(), name: %s, end\n", m_strMapName.c_str());
 }
 
-void CMapwickApp::OnAddSymbols(const COVwMap&, const COVwSymbolList& a_symbols)
+void CMapwickApp::OnAddSymbols(const COVwMapView&, const COVwSymbolList& a_symbols)
 {
-    if (IsAutoSearch())
+    if (Settings().bAutoSearch)
         Trace("OnAddSymbols(), MapName: %s, SymbolList-Count: %d\n", m_strMapName.c_str(),
               static_cast<int>(a_symbols.GetCount()));
 }
@@ -397,7 +385,7 @@ void CMapwickApp::OnSubmapsChanged(OVwMapInfo* a_pMap, const OVwSubmapChangeList
 {
     if (a_nQualifier != OVW_QUALIFIER_ADDED || !IsCurrentMap(a_pMap))
         return;
-    const COVwMap map(a_pMap);
+    const COVwMapView map(a_pMap);
     const COVwSubmapList submaps(a_pChanges, OVW_MASK_SUBMAP_ADDED);
     OnSubmapChange(map, submaps);
 }
@@ -407,71 +395,27 @@ void CMapwickApp::OnSymbolsChanged(OVwMapInfo* a_pMap, const OVwSymbolChangeList
     // Its own changes come back too: those are already as it wants them.
     if (a_nQualifier == OVW_QUALIFIER_OWN_CHANGE || !IsCurrentMap(a_pMap))
         return;
-    const COVwMap map(a_pMap);
+    const COVwMapView map(a_pMap);
     const COVwSymbolList added(a_pChanges, OVW_MASK_SYMBOL_ADDED);
     if (added.GetCount() > 0)
         OnAddSymbols(map, added);
     const COVwSymbolList changed(a_pChanges, OVW_MASK_SYMBOL_TYPE | OVW_MASK_SYMBOL_APPS);
     for (std::size_t i = 0; i < changed.GetCount(); ++i)
-        if (IsOwnSymbol(changed[i]))
-            MarkPrinterSymbol(map, changed[i], m_lockDatabase, m_doc.m_symbols);
-}
-
-// --- Waiting threads -----------------------------------------------------------
-
-void CMapwickApp::AddWaitingThread(CThreadModaless* a_pThread)
-{
-    if (::GetCurrentThreadId() != m_dwMainThread) {
-        std::lock_guard<std::mutex> hold(m_lockHandedOver);
-        m_handedOver.push_back(a_pThread);
-        return;
-    }
-    DeleteWaitingThread(false);
-    m_waitingThreads.push_back(a_pThread);
-}
-
-void CMapwickApp::DeleteWaitingThread(bool a_bWaitExit)
-{
-    {
-        std::lock_guard<std::mutex> hold(m_lockHandedOver);
-        m_waitingThreads.insert(m_waitingThreads.end(), m_handedOver.begin(), m_handedOver.end());
-        m_handedOver.clear();
-    }
-    Trace("CMapwickApp::DeleteWaitingThread(a_bWaitExit=%d), count=%d\n", a_bWaitExit ? 1 : 0,
-          static_cast<int>(m_waitingThreads.size()));
-    for (auto it = m_waitingThreads.begin(); it != m_waitingThreads.end();) {
-        CThreadModaless* pThread = *it;
-        if (!pThread) {
-            Trace("CMapwickApp::DeleteWaitingThread(), WARNING !, thread is NULL\n");
-            it = m_waitingThreads.erase(it);
-            continue;
+        if (IsOwnSymbol(changed[i])) {
+            COVwMapSymbol symbol(map, changed[i]);
+            m_core.MarkPrinter(symbol);
         }
-        const unsigned nHandle = TraceHandleNumber(pThread->GetThreadHandle());
-        if (a_bWaitExit) {
-            bool bEnded = true;
-            if (pThread->IsStillActive()) {
-                Trace("CMapwickApp::DeleteWaitingThread(), hThread: %u, Still Active, Waiting....\n", nHandle);
-                bEnded = pThread->WaitExit(kWaitAtShutdown) != FALSE;
-                Trace("CMapwickApp::DeleteWaitingThread(), hThread: %u, Still Active, Waiting, end\n", nHandle);
-            }
-            it = m_waitingThreads.erase(it);
-            // A thread ended by force may still be inside its object.
-            if (bEnded)
-                delete pThread;
-            continue;
-        }
-        if (pThread->IsStillActive()) {
-            Trace("CMapwickApp::DeleteWaitingThread(), hThread=%u, Still Active, skip delete\n", nHandle);
-            ++it;
-            continue;
-        }
-        Trace("CMapwickApp::DeleteWaitingThread(), hThread=%u\n", nHandle);
-        it = m_waitingThreads.erase(it);
-        delete pThread;
-    }
 }
 
 // --- Worker threads --------------------------------------------------------------
+
+void CMapwickApp::OnSettingsAccepted(const CMapwickSettings& a_settings)
+{
+    EnablePolling(a_settings.bStatusWatch);
+    EnableTrap(a_settings.bTrapAccept);
+    if (a_settings.bAutoSearch)
+        AutoRegisterCurrentMap();
+}
 
 bool CMapwickApp::EnablePolling(bool a_bPolling)
 {
@@ -480,28 +424,23 @@ bool CMapwickApp::EnablePolling(bool a_bPolling)
         std::lock_guard<std::mutex> hold(m_lockPolling);
         bExisted = m_pThreadPolling != nullptr;
         Trace("CMapwickApp::EnablePolling(a_bPolling=%d), pThread: %p\n", a_bPolling ? 1 : 0,
-              static_cast<void*>(m_pThreadPolling));
+              static_cast<void*>(m_pThreadPolling.get()));
         if (a_bPolling) {
-            if (IsStatusWatch()) {
+            if (Settings().bStatusWatch) {
                 if (m_pThreadPolling) {
                     m_pThreadPolling->WakeUp();
                 } else {
-                    auto* pThread = new CThreadPolling;
-                    pThread->m_nMapId = m_nPrivateMapId;
+                    auto pThread = std::make_unique<CThreadPolling>(m_context, m_core.MapId());
                     if (pThread->CreateThread()) {
-                        m_pThreadPolling = pThread;
                         Trace("CMapwickApp::EnablePolling(a_bPolling=%d), Create: %p\n", 1,
-                              static_cast<void*>(pThread));
-                    } else {
-                        delete pThread;
+                              static_cast<void*>(pThread.get()));
+                        m_pThreadPolling = std::move(pThread);
                     }
                 }
             }
         } else if (m_pThreadPolling) {
-            CThreadPolling* pThread = m_pThreadPolling;
-            m_pThreadPolling = nullptr;
-            pThread->PostQuit();
-            AddWaitingThread(pThread);
+            m_pThreadPolling->PostQuit();
+            AddWaitingThread(std::move(m_pThreadPolling));
             // The printers' symbols show their IP status again.
             int nFailure = 0;
             COVwMap map;
@@ -525,14 +464,14 @@ bool CMapwickApp::EnableTrap(bool a_bTrap)
 {
     std::lock_guard<std::mutex> hold(m_lockTrap);
     const bool bExisted = m_pTrap != nullptr;
-    Trace("CMapwickApp::EnableTrap(BOOL=%d), pTrap: %p\n", a_bTrap ? 1 : 0, static_cast<void*>(m_pTrap));
-    const std::string strCommunity = m_pDlgSetup ? winui::Utf8FromWide(m_pDlgSetup->GetCommunity()) : std::string();
+    Trace("CMapwickApp::EnableTrap(BOOL=%d), pTrap: %p\n", a_bTrap ? 1 : 0, static_cast<void*>(m_pTrap.get()));
+    const CMapwickSettings settings = Settings();
     if (a_bTrap) {
         if (m_pTrap) {
-            m_pTrap->SetCommunity(strCommunity);
-        } else if (IsTrapAccept()) {
-            m_pTrap = new CTrapPlugIn;
-            m_pTrap->SetCommunity(strCommunity);
+            m_pTrap->SetCommunity(settings.strCommunity);
+        } else if (settings.bTrapAccept) {
+            m_pTrap = std::make_unique<CTrapPlugIn>(m_context);
+            m_pTrap->SetCommunity(settings.strCommunity);
             // A listener that cannot open stays, and receives nothing: the
             // trace says so, since nothing else will.
             if (!m_pTrap->Open())
@@ -540,8 +479,7 @@ bool CMapwickApp::EnableTrap(bool a_bTrap)
         }
     } else if (m_pTrap) {
         m_pTrap->Close();
-        delete m_pTrap;
-        m_pTrap = nullptr;
+        m_pTrap.reset();
     }
     return bExisted;
 }
@@ -555,28 +493,26 @@ void CMapwickApp::WakePolling()
 
 bool CMapwickApp::StartSearch(COVwSymbolList& a_symbols, bool a_bWholeMap)
 {
-    std::lock_guard<std::mutex> hold(m_lockSearch);
-    if (m_pThreadSearch) {
+    std::lock_guard<std::mutex> hold(m_search.lock);
+    if (m_search.pSearch) {
         ShowMessageSearchAlreadyExist();
         return false;
     }
     if (a_symbols.HasSearchableNode()) {
-        auto* pSearch = new CThreadSearch;
-        pSearch->m_nMapId = m_nPrivateMapId;
+        auto pSearch = std::make_unique<CThreadSearch>(m_context, m_core.MapId());
         pSearch->PostPause();
-        if (!pSearch->CreateThread()) {
-            delete pSearch;
+        if (!pSearch->CreateThread())
             return true;
-        }
         pSearch->WaitPause(INFINITE);
         FeedSearch(*pSearch, a_symbols, a_bWholeMap);
         pSearch->Restart();
-        m_pThreadSearch = pSearch;
+        m_search.pSearch = std::move(pSearch);
     } else {
         // Nothing here can answer: its submaps count as searched.
-        std::lock_guard<std::mutex> holdDatabase(m_lockDatabase);
+        CMapDatabase& database = m_core.Database();
+        std::lock_guard<std::mutex> holdDatabase(database.lock);
         for (std::size_t i = 0; i < a_symbols.GetCount(); ++i)
-            m_doc.m_submaps.SetState(a_symbols[i].GetSubmapId(), CSubmapSearch::kSearched);
+            database.doc.m_submaps.SetState(a_symbols[i].GetSubmapId(), CSubmapSearch::kSearched);
     }
     return true;
 }
@@ -604,7 +540,6 @@ void OfferSymbols(const COVwSymbolList& a_symbols, bool a_bWholeMap, TOffer a_of
 
 void CMapwickApp::FeedSearch(CThreadSearch& a_search, const COVwSymbolList& a_symbols, bool a_bWholeMap)
 {
-    a_search.m_nMapId = m_nPrivateMapId;
     OfferSymbols(a_symbols, a_bWholeMap,
                  [&](const std::string& a_strAddress, std::uint32_t a_nObject, std::uint32_t a_nSubmap, bool a_bSnmp) {
                      if (a_bWholeMap)
@@ -619,11 +554,10 @@ bool CMapwickApp::StopSearch()
     Trace("CMapwickApp::StopSearch()\n");
     bool bStopped = false;
     {
-        std::lock_guard<std::mutex> hold(m_lockSearch);
-        if (m_pThreadSearch) {
-            m_pThreadSearch->PostQuit();
-            AddWaitingThread(m_pThreadSearch);
-            m_pThreadSearch = nullptr;
+        std::lock_guard<std::mutex> hold(m_search.lock);
+        if (m_search.pSearch) {
+            m_search.pSearch->PostQuit();
+            AddWaitingThread(std::move(m_search.pSearch));
             bStopped = true;
         }
     }
@@ -632,16 +566,16 @@ bool CMapwickApp::StopSearch()
     return bStopped;
 }
 
-void CMapwickApp::AutoRegisterMap(const COVwMap& a_map)
+void CMapwickApp::AutoRegisterMap(const COVwMapView& a_map)
 {
     if (!a_map.IsWritable())
         return;
     {
-        std::unique_lock<std::mutex> hold(m_lockSearch);
+        std::unique_lock<std::mutex> hold(m_search.lock);
         if (!NoSearchRunning(hold))
             return;
     }
-    if (!IsAutoSearch() || !IsCurrentMap(a_map.GetRecord()))
+    if (!Settings().bAutoSearch || !IsCurrentMap(a_map.GetRecord()))
         return;
     COVwSubmapList submaps;
     if (!a_map.ListSubmaps(submaps))
@@ -650,8 +584,8 @@ void CMapwickApp::AutoRegisterMap(const COVwMap& a_map)
     for (std::size_t i = 0; i < submaps.GetCount(); ++i) {
         bool bSkip = submaps[i].IsExcludedFromSearch();
         if (!bSkip) {
-            std::lock_guard<std::mutex> hold(m_lockDatabase);
-            bSkip = m_doc.m_submaps.IsSearched(submaps[i].GetId());
+            std::lock_guard<std::mutex> hold(m_core.Database().lock);
+            bSkip = m_core.Database().doc.m_submaps.IsSearched(submaps[i].GetId());
         }
         COVwSymbolList ofSubmap;
         if (!bSkip && submaps[i].ListSymbols(ofSubmap, a_map, nullptr))
@@ -664,8 +598,8 @@ void CMapwickApp::AutoRegisterMap(const COVwMap& a_map)
 void CMapwickApp::AutoRegisterCurrentMap()
 {
     {
-        std::lock_guard<std::mutex> hold(m_lockSearch);
-        if (m_pThreadSearch && m_pThreadSearch->m_bSubmapSearch)
+        std::lock_guard<std::mutex> hold(m_search.lock);
+        if (m_search.pSearch && m_search.pSearch->m_bSubmapSearch)
             return;
     }
     COVwMap map;
@@ -673,17 +607,17 @@ void CMapwickApp::AutoRegisterCurrentMap()
         AutoRegisterMap(map);
 }
 
-void CMapwickApp::OnSubmapChange(const COVwMap& a_map, const COVwSubmapList& a_submaps)
+void CMapwickApp::OnSubmapChange(const COVwMapView& a_map, const COVwSubmapList& a_submaps)
 {
-    if (!IsAutoSearch())
+    if (!Settings().bAutoSearch)
         return;
     COVwSymbolList symbols;
     for (std::size_t i = 0; i < a_submaps.GetCount(); ++i) {
         if (a_submaps[i].IsExcludedFromSearch())
             continue;
         {
-            std::lock_guard<std::mutex> hold(m_lockDatabase);
-            if (m_doc.m_submaps.IsSearched(a_submaps[i].GetId()))
+            std::lock_guard<std::mutex> hold(m_core.Database().lock);
+            if (m_core.Database().doc.m_submaps.IsSearched(a_submaps[i].GetId()))
                 continue;
         }
         COVwSymbolList ofSubmap;
@@ -700,9 +634,8 @@ void CMapwickApp::execSearch(COVwSymbolList& a_symbols, bool a_bWholeMap)
 {
     if (a_symbols.GetCount() == 0)
         return;
-    auto* pPause = new CThreadPauseSearch;
-    pPause->SetMapId(m_nPrivateMapId);
-    Trace("CMapwickApp::execSearch(), CreateThreadPauseSearch: %p\n", static_cast<void*>(pPause));
+    auto pPause = std::make_unique<CThreadPauseSearch>(m_context, m_core.MapId());
+    Trace("CMapwickApp::execSearch(), CreateThreadPauseSearch: %p\n", static_cast<void*>(pPause.get()));
     OfferSymbols(a_symbols, a_bWholeMap,
                  [&](const std::string& a_strAddress, std::uint32_t a_nObject, std::uint32_t a_nSubmap, bool a_bSnmp) {
                      if (a_bWholeMap)
@@ -710,18 +643,16 @@ void CMapwickApp::execSearch(COVwSymbolList& a_symbols, bool a_bWholeMap)
                      else
                          pPause->AddObject(a_strAddress, a_nObject, a_bSnmp, 1);
                  });
-    if (!pPause->CreateThread()) {
-        delete pPause;
+    if (!pPause->CreateThread())
         return;
-    }
-    AddWaitingThread(pPause);
+    AddWaitingThread(std::move(pPause));
 }
 
 void CMapwickApp::ShowMessageSearchAlreadyExist()
 {
     // In front of the running search's progress window.
     if (CThreadModaless* pBox =
-            ShowMessage(kIdsSearchAlreadyExists, m_pThreadSearch ? m_pThreadSearch->GetDialogWindow() : nullptr))
+            ShowMessage(kIdsSearchAlreadyExists, m_search.pSearch ? m_search.pSearch->GetDialogWindow() : nullptr))
         Trace("CMapwickApp::ShowMessageSearchAlreadyExist(), CreateThread, m_hThread: %u\n",
               TraceHandleNumber(pBox->GetThreadHandle()));
 }
@@ -741,8 +672,9 @@ std::wstring CMapwickApp::GetMapInfoFileName()
 
 void CMapwickApp::LoadDoc()
 {
-    std::lock_guard<std::mutex> hold(m_lockDatabase);
-    m_doc.RemoveAll();
+    CMapDatabase& database = m_core.Database();
+    std::lock_guard<std::mutex> hold(database.lock);
+    database.doc.RemoveAll();
     const std::wstring strName = GetMapInfoFileName();
     if (strName.empty())
         return;
@@ -773,7 +705,7 @@ void CMapwickApp::LoadDoc()
     std::string strWhy;
     if (!bRead)
         unused("cannot be read, error " + std::to_string(dwError));
-    else if (!m_doc.ReadFile(bytes, m_nMapStamp, &strWhy))
+    else if (!database.doc.ReadFile(bytes, m_nMapStamp, &strWhy))
         unused(strWhy);
 }
 
@@ -792,9 +724,10 @@ bool CMapwickApp::SaveDoc()
     } else {
         std::vector<std::uint8_t> bytes;
         {
-            std::lock_guard<std::mutex> hold(m_lockDatabase);
-            m_doc.m_nStamp = m_nMapStamp;
-            bytes = m_doc.FileBytes();
+            CMapDatabase& database = m_core.Database();
+            std::lock_guard<std::mutex> hold(database.lock);
+            database.doc.m_nStamp = m_nMapStamp;
+            bytes = database.doc.FileBytes();
         }
         DWORD dwWritten = 0;
         if (!::WriteFile(hFile, bytes.data(), static_cast<DWORD>(bytes.size()), &dwWritten, nullptr) ||
@@ -842,106 +775,47 @@ bool CMapwickApp::OnRegisteredMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lPar
     return true;
 }
 
-template <class TEach>
-void CMapwickApp::ForSymbolsOfObject(std::uint32_t a_nObject, TEach a_each)
-{
-    COVwMap map;
-    if (!map.OVwCopyMapInfo())
-        return;
-    COVwSymbolList symbols;
-    if (!symbols.SetByObject(map, a_nObject))
-        return;
-    for (std::size_t i = 0; i < symbols.GetCount(); ++i)
-        a_each(map, symbols[i]);
-}
-
 void CMapwickApp::OnRequestPollingData()
 {
     DeleteWaitingThread(false);
-    COVwMap map;
-    COVwSymbolList symbols;
-    const bool bMap = map.OVwCopyMapInfo();
-    if (bMap)
-        map.ListAppSymbols(symbols, MapwickAppName().c_str());
+    const auto targets = m_core.PollTargets();
     std::lock_guard<std::mutex> hold(m_lockPolling);
     if (!m_pThreadPolling)
         return;
-    {
-        std::lock_guard<std::mutex> holdDatabase(m_lockDatabase);
-        for (std::size_t i = 0; bMap && i < symbols.GetCount(); ++i)
-            m_pThreadPolling->AddTarget(symbols[i].GetAddress(), symbols[i].GetObjectId(),
-                                        m_doc.m_symbols.IsPlatformSnmp(symbols[i].GetObjectId()));
-    }
+    for (const auto& [nObject, target] : targets)
+        m_pThreadPolling->AddTarget(target.strAddress, nObject, target.bPlatform);
     m_pThreadPolling->SetReceiveData();
 }
 
 void CMapwickApp::OnRequestSearchData(WPARAM a_wParam, LPARAM a_lParam)
 {
-    const std::uint32_t nObject = ParamObject(a_wParam);
-    const std::int32_t nStatus = ParamValue(a_lParam);
-    if (ParamMapId(a_wParam) != (m_nPrivateMapId & 0xFFFF))
-        return;
-    ForSymbolsOfObject(nObject, [&](const COVwMap& a_map, const COVwSymbol& a_symbol) {
-        if (IsOwnSymbol(a_symbol)) {
-            MarkPrinterSymbol(a_map, a_symbol, m_lockDatabase, m_doc.m_symbols);
-            a_symbol.SetStatus(a_map, nStatus);
-        } else {
-            ResetPrinterSymbol(a_map, a_symbol);
-        }
-    });
+    m_core.OnStatus(ParamMapId(a_wParam), ParamObject(a_wParam), ParamValue(a_lParam));
 }
 
 void CMapwickApp::OnFindOrvanSymbol(WPARAM a_wParam, LPARAM a_lParam)
 {
-    if (static_cast<std::int32_t>(a_lParam) != m_nPrivateMapId)
-        return;
     // The object id travels in 16 bits.
-    ForSymbolsOfObject(static_cast<std::uint32_t>(a_wParam & 0xFFFF),
-                       [&](const COVwMap& a_map, const COVwSymbol& a_symbol) {
-                           MarkPrinterSymbol(a_map, a_symbol, m_lockDatabase, m_doc.m_symbols);
-                       });
+    m_core.OnPrinterFound(static_cast<std::int32_t>(a_lParam), static_cast<std::uint32_t>(a_wParam & 0xFFFF));
 }
 
 void CMapwickApp::OnResetOrvanSymbol(WPARAM a_wParam, LPARAM a_lParam)
 {
-    if (static_cast<std::int32_t>(a_lParam) != m_nPrivateMapId)
-        return;
-    ForSymbolsOfObject(static_cast<std::uint32_t>(a_wParam & 0xFFFF),
-                       [&](const COVwMap& a_map, const COVwSymbol& a_symbol) {
-                           if (IsOwnSymbol(a_symbol))
-                               ResetPrinterSymbol(a_map, a_symbol);
-                       });
+    m_core.OnPrinterGone(static_cast<std::int32_t>(a_lParam), static_cast<std::uint32_t>(a_wParam & 0xFFFF));
 }
 
 void CMapwickApp::OnFinishSearchSymbol(WPARAM a_wParam)
 {
-    const auto nMapId = static_cast<std::int32_t>(a_wParam);
-    Trace("OnFinishSearchSymbol(%d)\n", static_cast<int>(nMapId));
-    if (nMapId != m_nPrivateMapId) {
-        Trace("OnFinishSearchSymbol(), %d != %d\n", static_cast<int>(nMapId), static_cast<int>(m_nPrivateMapId));
+    if (!m_core.OnSearchFinished(static_cast<std::int32_t>(a_wParam)))
         return;
-    }
-    std::lock_guard<std::mutex> hold(m_lockSearch);
-    if (m_pThreadSearch)
-        AddWaitingThread(m_pThreadSearch);
-    m_pThreadSearch = nullptr;
+    std::lock_guard<std::mutex> hold(m_search.lock);
+    if (m_search.pSearch)
+        AddWaitingThread(std::move(m_search.pSearch));
     SaveDoc();
 }
 
 void CMapwickApp::OnRequestWriteAlertMessage(WPARAM a_wParam, LPARAM a_lParam)
 {
-    const std::int32_t nMapId = ParamMapId(a_wParam);
-    if (nMapId != (m_nPrivateMapId & 0xFFFF)) {
-        Trace("CMapwickApp::OnRequestWriteAlertMessage(), nMapId(%d) != m_nPrivateMapId(%d)\n", static_cast<int>(nMapId),
-              static_cast<int>(m_nPrivateMapId));
-        return;
-    }
-    const std::uint32_t nObject = ParamObject(a_wParam);
-    const std::int32_t nDevice = ParamDevice(a_lParam);
-    const std::int32_t nWorst = ParamValue(a_lParam);
-    std::vector<std::string> names;
-    GetAlertNames(nObject, names);
-    m_alerts.WriteMessage(names, nWorst, nObject, nDevice);
+    m_core.OnWriteAlerts(ParamMapId(a_wParam), ParamObject(a_wParam), ParamDevice(a_lParam), ParamValue(a_lParam));
 }
 
 // --- Actions -----------------------------------------------------------------------
@@ -967,7 +841,7 @@ void CMapwickApp::OnAction(const char* a_pszAction, const OVwObjectIdList* a_pSe
                strAction == "Network Settings") {
         if (!IsCurrentMap(a_pMap))
             return;
-        const COVwMap map(a_pMap);
+        const COVwMapView map(a_pMap);
         const bool bDelete = strAction.rfind("Delete", 0) == 0;
         if (bDelete && !map.IsWritable()) {
             ShowMessageReadOnly();
@@ -994,15 +868,14 @@ void CMapwickApp::OnAction(const char* a_pszAction, const OVwObjectIdList* a_pSe
 
 CThreadModaless* CMapwickApp::ShowMessage(UINT a_nIdText, HWND a_hOwner)
 {
-    auto* pMessage = new CThreadMessage(a_nIdText, kIdsCaption);
+    auto pMessage = std::make_unique<CThreadMessage>(a_nIdText, kIdsCaption);
     if (a_hOwner)
         pMessage->SetOwnerWnd(a_hOwner);
-    if (!pMessage->CreateThread()) {
-        delete pMessage;
+    if (!pMessage->CreateThread())
         return nullptr;
-    }
-    AddWaitingThread(pMessage);
-    return pMessage;
+    CThreadModaless* pShown = pMessage.get();
+    AddWaitingThread(std::move(pMessage));
+    return pShown;
 }
 
 void CMapwickApp::ShowMessageReadOnly()
@@ -1012,34 +885,35 @@ void CMapwickApp::ShowMessageReadOnly()
 
 bool CMapwickApp::NoSearchRunning(std::unique_lock<std::mutex>& a_hold)
 {
-    if (!m_pThreadSearch)
+    if (!m_search.pSearch)
         return true;
     a_hold.unlock();
     ShowMessageSearchAlreadyExist();
     return false;
 }
 
-void CMapwickApp::OnDeleteOpenMap(const COVwMap& a_map, const COVwSymbolList& a_symbols)
+void CMapwickApp::OnDeleteOpenMap(const COVwMapView& a_map, const COVwSymbolList& a_symbols)
 {
-    std::unique_lock<std::mutex> hold(m_lockSearch);
+    std::unique_lock<std::mutex> hold(m_search.lock);
     if (!NoSearchRunning(hold))
         return;
     const bool bWasPolling = EnablePolling(false);
     for (std::size_t i = 0; i < a_symbols.GetCount(); ++i)
         ResetPrinterSymbol(a_map, a_symbols[i]);
     {
-        std::lock_guard<std::mutex> holdDatabase(m_lockDatabase);
-        m_doc.m_submaps.RemoveAll();
-        m_doc.m_symbols.RemoveAll();
+        CMapDatabase& database = m_core.Database();
+        std::lock_guard<std::mutex> holdDatabase(database.lock);
+        database.doc.m_submaps.RemoveAll();
+        database.doc.m_symbols.RemoveAll();
     }
     hold.unlock();
-    m_alerts.RemoveAll();
+    m_core.Alerts().RemoveAll();
     EnablePolling(bWasPolling);
 }
 
-void CMapwickApp::OnDeleteSelectedNodes(const COVwMap& a_map, const COVwSymbolList& a_symbols)
+void CMapwickApp::OnDeleteSelectedNodes(const COVwMapView& a_map, const COVwSymbolList& a_symbols)
 {
-    std::unique_lock<std::mutex> hold(m_lockSearch);
+    std::unique_lock<std::mutex> hold(m_search.lock);
     if (!NoSearchRunning(hold))
         return;
     const bool bWasPolling = EnablePolling(false);
@@ -1047,7 +921,7 @@ void CMapwickApp::OnDeleteSelectedNodes(const COVwMap& a_map, const COVwSymbolLi
         if (!IsOwnSymbol(a_symbols[i]))
             continue;
         ResetPrinterSymbol(a_map, a_symbols[i]);
-        m_alerts.Remove(a_symbols[i].GetObjectId(), 0);
+        m_core.Alerts().Remove(a_symbols[i].GetObjectId(), 0);
     }
     hold.unlock();
     EnablePolling(bWasPolling);
@@ -1067,10 +941,11 @@ void CMapwickApp::OnExecDetail(const COVwSymbolList& a_symbols)
         bool bPlatform = false;
         std::int32_t nIndex = 1;
         {
-            std::lock_guard<std::mutex> hold(m_lockDatabase);
-            bPlatform = m_doc.m_symbols.IsPlatformSnmp(nObject);
+            CMapDatabase& database = m_core.Database();
+            std::lock_guard<std::mutex> hold(database.lock);
+            bPlatform = database.doc.m_symbols.IsPlatformSnmp(nObject);
             std::vector<std::int32_t> devices;
-            m_doc.m_symbols.GetDevices(nObject, devices);
+            database.doc.m_symbols.GetDevices(nObject, devices);
             if (!devices.empty())
                 nIndex = devices.front();
         }
@@ -1156,7 +1031,7 @@ void CMapwickApp::OnRegisterOpenMap(OVwMapInfo* a_pMap)
 {
     if (!IsCurrentMap(a_pMap))
         return;
-    const COVwMap map(a_pMap);
+    const COVwMapView map(a_pMap);
     if (!map.IsWritable()) {
         ShowMessageReadOnly();
         return;
@@ -1170,7 +1045,7 @@ void CMapwickApp::OnRegisterSelectedNodes(const OVwObjectIdList* a_pSelection, O
 {
     if (!IsCurrentMap(a_pMap))
         return;
-    const COVwMap map(a_pMap);
+    const COVwMapView map(a_pMap);
     if (!map.IsWritable()) {
         ShowMessageReadOnly();
         return;
@@ -1185,11 +1060,9 @@ void CMapwickApp::OnRegisterSelectedNodes(const OVwObjectIdList* a_pSelection, O
 
 void CMapwickApp::OnAbout()
 {
-    auto* pThread = new CThreadDlg(IDD_ABOUT, MakeDialog<CDlgAbout>);
-    if (!pThread->CreateThread()) {
-        delete pThread;
+    auto pThread = std::make_unique<CThreadDlg>(IDD_ABOUT, MakeDialog<CDlgAbout>);
+    if (!pThread->CreateThread())
         return;
-    }
     Trace("CMapwickApp::OnAbout(), CreateThread, m_hThread: %u\n", TraceHandleNumber(pThread->GetThreadHandle()));
-    AddWaitingThread(pThread);
+    AddWaitingThread(std::move(pThread));
 }

@@ -1,10 +1,11 @@
-// Mapwick's application object: joins the platform's map session, makes the
-// hidden main window (the Setup dialog), registers the plug-in's event and
-// menu handlers, follows map opening and closing, owns the registered-
-// printer database of the open map and the worker threads, and deletes
-// finished threads from its waiting list. Every platform call runs on the
-// main thread; worker threads report by posting registered messages, which
-// carry the map-opening counter they were started with.
+// Mapwick's application object, the glue between Win32, the platform and the
+// core: joins the platform's map session, makes the hidden main window (the
+// Setup dialog), registers the plug-in's event and menu handlers, follows map
+// opening and closing, owns the core (database, collector, settings) and the
+// worker threads, hands each worker its context, and carries out what the
+// workers report through the core. Every platform call runs on the main
+// thread; worker threads report by posting registered messages, which carry
+// the map-opening counter they were started with.
 #pragma once
 
 #include <windows.h>
@@ -17,18 +18,20 @@
 #include <vector>
 
 #include "Application.h"
+#include "DlgSetup.h"
 #include "Kestrel.h"
-#include "MapInfoDoc.h"
-#include "OVwAlert.h"
+#include "MapwickContext.h"
+#include "MapwickCore.h"
 #include "OVwMap.h"
+#include "OVwMapAdapter.h"
+#include "WaitingThreads.h"
 
-class CDlgSetup;
 class CThreadModaless;
 class CThreadSearch;
 class CThreadPolling;
 class CTrapPlugIn;
 
-class CMapwickApp : public winui::Application {
+class CMapwickApp : public winui::Application, public ISetupHost {
 public:
     CMapwickApp();
     ~CMapwickApp() override;
@@ -39,23 +42,23 @@ public:
     int ExitInstance() override;
 
     // Map opening and closing.
-    void OnMapOpen(const COVwMap& a_map);
+    void OnMapOpen(const COVwMapView& a_map);
     void OnMapClose();
-    void OnAddSymbols(const COVwMap& a_map, const COVwSymbolList& a_symbols);
+    void OnAddSymbols(const COVwMapView& a_map, const COVwSymbolList& a_symbols);
 
     // Finished worker threads, deleted once they have ended.
-    void AddWaitingThread(CThreadModaless* a_pThread);
-    void DeleteWaitingThread(bool a_bWaitExit);
-    std::size_t WaitingThreadCount() const { return m_waitingThreads.size(); }
+    void AddWaitingThread(std::unique_ptr<CThreadModaless> a_pThread) { m_waiting.Add(std::move(a_pThread)); }
+    void DeleteWaitingThread(bool a_bWaitExit) { m_waiting.Delete(a_bWaitExit); }
+    std::size_t WaitingThreadCount() const { return m_waiting.Count(); }
 
     // Starting, feeding, waking and stopping the worker threads.
     bool EnablePolling(bool a_bPolling);
     bool EnableTrap(bool a_bTrap);
     bool StartSearch(COVwSymbolList& a_symbols, bool a_bWholeMap);
     bool StopSearch();
-    void AutoRegisterMap(const COVwMap& a_map);
+    void AutoRegisterMap(const COVwMapView& a_map);
     void AutoRegisterCurrentMap();
-    void OnSubmapChange(const COVwMap& a_map, const COVwSubmapList& a_submaps);
+    void OnSubmapChange(const COVwMapView& a_map, const COVwSubmapList& a_submaps);
     void execSearch(COVwSymbolList& a_symbols, bool a_bWholeMap);
     void ShowMessageSearchAlreadyExist();
 
@@ -83,22 +86,16 @@ public:
     // The About box in a thread of its own.
     void OnAbout();
 
-    CDlgSetup* GetSetup() const { return m_pDlgSetup.get(); }
-    // For the worker threads: the window their messages go to, and the
-    // map-opening counter.
-    HWND GetMainWindow() const { return m_hMainWindow.load(); }
-    std::int32_t GetPrivateMapId() const { return m_nPrivateMapId.load(); }
+    // The Setup window's calls.
+    void OnSettingsAccepted(const CMapwickSettings& a_settings) override;
+    void OnSetupTimer() override { DeleteWaitingThread(false); }
+    bool OnMainWindowMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam) override
+    {
+        return OnRegisteredMessage(a_msg, a_wParam, a_lParam);
+    }
 
-    // The running search, under the search lock.
-    std::mutex& SearchLock() { return m_lockSearch; }
-    CThreadSearch* GetSearchThread() const { return m_pThreadSearch; }
-    void SetSearchThread(CThreadSearch* a_pThread) { m_pThreadSearch = a_pThread; }
     // Offers the symbols to a parked search.
     void FeedSearch(CThreadSearch& a_search, const COVwSymbolList& a_symbols, bool a_bWholeMap);
-
-    // The database and its lock, for the worker threads and the map code.
-    std::mutex& DatabaseLock() { return m_lockDatabase; }
-    CMapInfoDoc& Database() { return m_doc; }
 
     // The process-wide state of the session.
     bool IsConnected() const { return !m_bNotConnected; }
@@ -109,7 +106,6 @@ public:
     // A station to send events to: an address was found and it is not empty.
     bool HasSessionAddress() const { return m_bSessionAddressKnown && !m_strSessionAddress.empty(); }
     void FindSessionAddress();
-    COVwAlert& Alerts() { return m_alerts; }
 
     // Wakes the poller, if there is one (a printer just told of an alert).
     void WakePolling();
@@ -122,13 +118,13 @@ public:
     // A message box of its own thread (in front of a_hOwner when given), on
     // the waiting list; null when it cannot be shown.
     CThreadModaless* ShowMessage(UINT a_nIdText, HWND a_hOwner = nullptr);
-    // Under a_hold (the search lock): true when no search runs; otherwise
+    // Under a_hold (the search's lock): true when no search runs; otherwise
     // the lock is let go, message 4 shown, and false.
     bool NoSearchRunning(std::unique_lock<std::mutex>& a_hold);
 
     // The other actions' work.
-    void OnDeleteOpenMap(const COVwMap& a_map, const COVwSymbolList& a_symbols);
-    void OnDeleteSelectedNodes(const COVwMap& a_map, const COVwSymbolList& a_symbols);
+    void OnDeleteOpenMap(const COVwMapView& a_map, const COVwSymbolList& a_symbols);
+    void OnDeleteSelectedNodes(const COVwMapView& a_map, const COVwSymbolList& a_symbols);
     void OnExecDetail(const COVwSymbolList& a_symbols);
     void OnExecBrowser(const COVwSymbolList& a_symbols);
     // Starts a program (a_pszProgram or the command line's first word);
@@ -145,32 +141,20 @@ private:
     void UpdateMapName(OVwMapInfo* a_pMap);
     bool RegisterCallbacks();
     bool RegisterActions();
-    // The settings the core reads; off (and empty) without the main window.
-    bool IsStatusWatch() const;
-    bool IsAutoSearch() const;
-    bool IsTrapAccept() const;
-    // The symbols of an object on the open map; false without a map record.
-    template <class TEach>
-    void ForSymbolsOfObject(std::uint32_t a_nObject, TEach a_each);
+    // The settings as last accepted.
+    CMapwickSettings Settings() const { return m_core.Settings().Get(); }
 
-    // In the order of the application's members.
-    CThreadSearch* m_pThreadSearch = nullptr;
-    std::mutex m_lockSearch;
-    CThreadPolling* m_pThreadPolling = nullptr;
-    std::mutex m_lockPolling;
-    CTrapPlugIn* m_pTrap = nullptr;
-    std::mutex m_lockTrap;
-    std::mutex m_lockDatabase;
-    CMapInfoDoc m_doc;
-    COVwAlert m_alerts;
-    std::atomic<std::int32_t> m_nPrivateMapId{0};
-    std::vector<CThreadModaless*> m_waitingThreads;
-    // Threads handed over by worker threads, taken into the list by the
-    // main thread, which alone owns it.
-    std::mutex m_lockHandedOver;
-    std::vector<CThreadModaless*> m_handedOver;
-    DWORD m_dwMainThread = 0;
+    // In the order they depend on one another.
+    COVwMapAdapter m_mapAdapter;
+    CMapwickCore m_core;
+    CWaitingThreads m_waiting;
+    CSearchSlot m_search;
     std::atomic<HWND> m_hMainWindow{nullptr};
+    const CMapwickContext m_context;
+    std::unique_ptr<CThreadPolling> m_pThreadPolling;
+    std::mutex m_lockPolling;
+    std::unique_ptr<CTrapPlugIn> m_pTrap;
+    std::mutex m_lockTrap;
     MIBHANDLE m_hGateway = 0;
 
     std::unique_ptr<CDlgSetup> m_pDlgSetup;

@@ -1,9 +1,6 @@
 #include "MapwickPolling.h"
 
-#include "AlertCollector.h"
 #include "AlertLoader.h"
-#include "DlgSetup.h"
-#include "MapwickApp.h"
 #include "MapwickMessages.h"
 #include "MibRequest.h"
 #include "ResourceStringTable.h"
@@ -20,8 +17,8 @@ unsigned HandleOf(const winui::UiThread& a_thread)
 
 } // namespace
 
-CThreadPolling::CThreadPolling()
-    : m_hEventData(::CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+CThreadPolling::CThreadPolling(const CMapwickContext& a_context, std::int32_t a_nMapId)
+    : m_context(a_context), m_nMapId(a_nMapId), m_hEventData(::CreateEventW(nullptr, FALSE, FALSE, nullptr)),
       m_hEventWake(::CreateEventW(nullptr, FALSE, FALSE, nullptr))
 {
 }
@@ -59,20 +56,12 @@ BOOL CThreadPolling::WaitExit(DWORD a_dwTimeOut)
     return bExited;
 }
 
-void CThreadPolling::Post(UINT a_nMsg, WPARAM a_wParam, LPARAM a_lParam) const
-{
-    if (m_hMainWnd && ::IsWindow(m_hMainWnd))
-        ::PostMessageW(m_hMainWnd, a_nMsg, a_wParam, a_lParam);
-}
-
 BOOL CThreadPolling::InitInstance()
 {
     CThreadModaless::InitInstance();
-    if (CMapwickApp* pApp = CMapwickApp::Instance())
-        m_hMainWnd = pApp->GetMainWindow();
     while (!m_bQuit) {
         m_targets.clear();
-        Post(g_nMsgRequestPollingData, 0, 0);
+        m_context.Post(g_nMsgRequestPollingData, 0, 0);
         waitReceiveData();
         for (const auto& [nObject, target] : m_targets) {
             if (m_bQuit)
@@ -110,14 +99,8 @@ void CThreadPolling::waitReceiveData()
 
 void CThreadPolling::waitInterval()
 {
-    CMapwickApp* pApp = CMapwickApp::Instance();
-    if (!pApp) {
-        Trace("CThreadPolling::waitInterval(), pApp is NULL\n");
-        return;
-    }
-    const CDlgSetup* pSetup = pApp->GetSetup();
     // Read anew at every wait: a changed setting applies at the next one.
-    const DWORD dwInterval = static_cast<DWORD>(pSetup ? pSetup->GetPollingTime() : 0) * 60000u;
+    const DWORD dwInterval = static_cast<DWORD>(m_context.core.Settings().Get().nPollingTime) * 60000u;
     Trace("CThreadPolling::waitInterval(), hThread=%u, dwInterval: %u ....\n", HandleOf(*this),
           static_cast<unsigned>(dwInterval));
     const bool bWoken = ::WaitForSingleObject(m_hEventWake.get(), dwInterval) == WAIT_OBJECT_0;
@@ -151,21 +134,13 @@ void CThreadPolling::loadStatus(const CPollTarget& a_target)
 
 void CThreadPolling::postStatus(std::uint32_t a_nObject, std::int32_t a_nDevice)
 {
-    const std::int32_t nStatus = SymbolStatusForSeverity(m_alerts.GetHighestSeverity());
-    Post(g_nMsgRequestSearchData, ObjectParam(m_nMapId, a_nObject), ValueParam(nStatus, a_nDevice));
+    m_context.Post(g_nMsgRequestSearchData, ObjectParam(m_nMapId, a_nObject),
+                   ValueParam(CMapwickCore::StatusForAlerts(m_alerts), a_nDevice));
 }
 
 void CThreadPolling::postAlerts(std::uint32_t a_nObject, std::int32_t a_nDevice)
 {
-    CMapwickApp* pApp = CMapwickApp::Instance();
-    if (!pApp)
-        return;
-    if (m_alerts.IsEmpty()) {
-        pApp->Alerts().Remove(a_nObject, a_nDevice);
-        return;
-    }
-    for (const auto& [nIndex, alert] : m_alerts.Alerts())
-        pApp->Alerts().AddText(a_nObject, a_nDevice, nIndex, alert.m_strMessage);
-    Post(g_nMsgRequestWriteAlertMessage, ObjectParam(m_nMapId, a_nObject),
-         ValueParam(m_alerts.GetHighestSeverity(), a_nDevice));
+    if (m_context.core.CollectPolledAlerts(a_nObject, a_nDevice, m_alerts))
+        m_context.Post(g_nMsgRequestWriteAlertMessage, ObjectParam(m_nMapId, a_nObject),
+                       ValueParam(m_alerts.GetHighestSeverity(), a_nDevice));
 }

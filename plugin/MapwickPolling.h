@@ -12,18 +12,14 @@
 #include <string>
 
 #include "Handle.h"
+#include "MapwickContext.h"
 #include "PrinterAlert.h"
 #include "ThreadModaless.h"
 
-struct CPollTarget {
-    bool bPlatform = false;
-    std::string strAddress;
-    std::int32_t nDeviceIndex = 1;
-};
-
 class CThreadPolling : public CThreadModaless {
 public:
-    CThreadPolling();
+    // Polls for the map opened as a_nMapId.
+    CThreadPolling(const CMapwickContext& a_context, std::int32_t a_nMapId);
 
     // Only while the thread waits for its data (between its request and
     // SetReceiveData).
@@ -36,20 +32,18 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
 
-    std::int32_t m_nMapId = 0;
-
 private:
     void waitReceiveData();
     void waitInterval();
     void loadStatus(const CPollTarget& a_target);
     void postStatus(std::uint32_t a_nObject, std::int32_t a_nDevice);
     void postAlerts(std::uint32_t a_nObject, std::int32_t a_nDevice);
-    void Post(UINT a_nMsg, WPARAM a_wParam, LPARAM a_lParam) const;
 
+    const CMapwickContext& m_context;
+    const std::int32_t m_nMapId;
     std::map<std::uint32_t, CPollTarget> m_targets;
     winui::UniqueHandle m_hEventData;
     std::atomic<bool> m_bQuit{false};
     winui::UniqueHandle m_hEventWake;
     CAlertTable m_alerts;
-    HWND m_hMainWnd = nullptr;
 };

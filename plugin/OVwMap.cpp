@@ -2,7 +2,6 @@
 
 #include "AddressNet.h"
 #include "PrinterIdent.h"
-#include "RegisteredTables.h"
 #include "SymbolRules.h"
 #include "Trace.h"
 
@@ -42,45 +41,43 @@ void SetMapwickAppName(std::string a_strName)
 
 void COVwMap::Release()
 {
-    if (m_pMap && m_bOwned)
+    if (m_pMap)
         OVwFreeMapInfo(m_pMap);
     m_pMap = nullptr;
-    m_bOwned = false;
 }
 
-bool COVwMap::OVwCopyMapInfo(OVwMapInfo* a_pMap)
+bool COVwMap::OVwCopyMapInfo()
 {
     Release();
-    m_pMap = a_pMap ? a_pMap : OVwGetMapInfo();
+    m_pMap = OVwGetMapInfo();
     if (!m_pMap) {
         TraceOVwError("OVwCopyMapInfo()");
         return false;
     }
-    m_bOwned = true;
     return true;
 }
 
-std::string COVwMap::GetName() const
+std::string COVwMapView::GetName() const
 {
     return m_pMap && m_pMap->map_name ? m_pMap->map_name : "";
 }
 
-std::uint32_t COVwMap::GetStamp() const
+std::uint32_t COVwMapView::GetStamp() const
 {
     return m_pMap ? m_pMap->map_stamp : 0;
 }
 
-bool COVwMap::IsWritable() const
+bool COVwMapView::IsWritable() const
 {
     return m_pMap && m_pMap->permissions == OVW_MAP_READ_WRITE;
 }
 
-bool COVwMap::IsSameMap(const COVwMap& a_other) const
+bool COVwMapView::IsSameMap(const COVwMapView& a_other) const
 {
     return GetStamp() == a_other.GetStamp() && GetName() == a_other.GetName();
 }
 
-bool COVwMap::ListSubmaps(COVwSubmapList& a_submaps) const
+bool COVwMapView::ListSubmaps(COVwSubmapList& a_submaps) const
 {
     OVwSubmapList* pList = m_pMap ? OVwListSubmaps(m_pMap, 0, 0, 0) : nullptr;
     if (!pList) {
@@ -91,7 +88,7 @@ bool COVwMap::ListSubmaps(COVwSubmapList& a_submaps) const
     return true;
 }
 
-bool COVwMap::ListSymbols(COVwSymbolList& a_symbols, const COVwSubmapList& a_submaps, const char* a_pszApp) const
+bool COVwMapView::ListSymbols(COVwSymbolList& a_symbols, const COVwSubmapList& a_submaps, const char* a_pszApp) const
 {
     for (std::size_t i = 0; i < a_submaps.GetCount(); ++i) {
         COVwSymbolList symbols;
@@ -101,13 +98,13 @@ bool COVwMap::ListSymbols(COVwSymbolList& a_symbols, const COVwSubmapList& a_sub
     return true;
 }
 
-bool COVwMap::ListAllSymbols(COVwSymbolList& a_symbols) const
+bool COVwMapView::ListAllSymbols(COVwSymbolList& a_symbols) const
 {
     COVwSubmapList submaps;
     return ListSubmaps(submaps) && ListSymbols(a_symbols, submaps, nullptr);
 }
 
-bool COVwMap::ListAppSymbols(COVwSymbolList& a_symbols, const char* a_pszApp) const
+bool COVwMapView::ListAppSymbols(COVwSymbolList& a_symbols, const char* a_pszApp) const
 {
     COVwSubmapList submaps;
     return ListSubmaps(submaps) && ListSymbols(a_symbols, submaps, a_pszApp);
@@ -115,29 +112,12 @@ bool COVwMap::ListAppSymbols(COVwSymbolList& a_symbols, const char* a_pszApp) co
 
 // --- COVwSubmap ----------------------------------------------------------
 
-COVwSubmap& COVwSubmap::operator=(const COVwSubmap& a_other)
-{
-    if (this != &a_other) {
-        Release();
-        m_pSubmap = a_other.m_pSubmap;
-    }
-    return *this;
-}
-
-void COVwSubmap::Release()
-{
-    if (m_pSubmap && m_bOwned)
-        OVwFreeSubmapInfo(m_pSubmap);
-    m_pSubmap = nullptr;
-    m_bOwned = false;
-}
-
 bool COVwSubmap::IsExcludedFromSearch() const
 {
     return m_pSubmap && (m_pSubmap->flags & OVW_SUBMAP_NO_AUTO_SEARCH) != 0;
 }
 
-bool COVwSubmap::ListSymbols(COVwSymbolList& a_symbols, const COVwMap& a_map, const char* a_pszApp) const
+bool COVwSubmap::ListSymbols(COVwSymbolList& a_symbols, const COVwMapView& a_map, const char* a_pszApp) const
 {
     OVwSymbolList* pList =
         m_pSubmap && a_map.GetRecord() ? OVwListSymbols(a_map.GetRecord(), m_pSubmap->submap_id, 7, a_pszApp) : nullptr;
@@ -150,23 +130,6 @@ bool COVwSubmap::ListSymbols(COVwSymbolList& a_symbols, const COVwMap& a_map, co
 }
 
 // --- COVwSymbol ----------------------------------------------------------
-
-COVwSymbol& COVwSymbol::operator=(const COVwSymbol& a_other)
-{
-    if (this != &a_other) {
-        Release();
-        m_pSymbol = a_other.m_pSymbol;
-    }
-    return *this;
-}
-
-void COVwSymbol::Release()
-{
-    if (m_pSymbol && m_bOwned)
-        OVwFreeSymbolInfo(m_pSymbol);
-    m_pSymbol = nullptr;
-    m_bOwned = false;
-}
 
 bool COVwSymbol::ReadBoolean(const char* a_pszField) const
 {
@@ -279,7 +242,7 @@ std::int32_t COVwSymbol::GetStatusDefault() const
     return symbols::StatusFromIpStatus(nIpStatus);
 }
 
-bool COVwSymbol::SetApp(const COVwMap& a_map) const
+bool COVwSymbol::SetApp(const COVwMapView& a_map) const
 {
     if (!CanChange(a_map))
         return false;
@@ -290,7 +253,7 @@ bool COVwSymbol::SetApp(const COVwMap& a_map) const
     return true;
 }
 
-bool COVwSymbol::ClearApp(const COVwMap& a_map) const
+bool COVwSymbol::ClearApp(const COVwMapView& a_map) const
 {
     if (!CanChange(a_map))
         return false;
@@ -301,7 +264,7 @@ bool COVwSymbol::ClearApp(const COVwMap& a_map) const
     return true;
 }
 
-bool COVwSymbol::SetBehavior(const COVwMap& a_map, std::int32_t a_nBehavior, const char* a_pszApp,
+bool COVwSymbol::SetBehavior(const COVwMapView& a_map, std::int32_t a_nBehavior, const char* a_pszApp,
                              const char* a_pszAction) const
 {
     if (!CanChange(a_map))
@@ -316,17 +279,17 @@ bool COVwSymbol::SetBehavior(const COVwMap& a_map, std::int32_t a_nBehavior, con
     return true;
 }
 
-bool COVwSymbol::SetExecutable(const COVwMap& a_map) const
+bool COVwSymbol::SetExecutable(const COVwMapView& a_map) const
 {
     return SetBehavior(a_map, OVW_BEHAVIOR_EXECUTABLE, MapwickAppName().c_str(), "Detail");
 }
 
-bool COVwSymbol::SetExpldable(const COVwMap& a_map) const
+bool COVwSymbol::SetExpldable(const COVwMapView& a_map) const
 {
     return SetBehavior(a_map, OVW_BEHAVIOR_EXPLODABLE, MapwickAppName().c_str(), nullptr);
 }
 
-bool COVwSymbol::SetType(const COVwMap& a_map, const char* a_pszType) const
+bool COVwSymbol::SetType(const COVwMapView& a_map, const char* a_pszType) const
 {
     if (!CanChange(a_map))
         return false;
@@ -337,7 +300,7 @@ bool COVwSymbol::SetType(const COVwMap& a_map, const char* a_pszType) const
     return true;
 }
 
-bool COVwSymbol::SetStatus(const COVwMap& a_map, std::int32_t a_nStatus) const
+bool COVwSymbol::SetStatus(const COVwMapView& a_map, std::int32_t a_nStatus) const
 {
     if (!CanChange(a_map))
         return false;
@@ -359,7 +322,7 @@ bool COVwSymbol::SetStatus(const COVwMap& a_map, std::int32_t a_nStatus) const
     return false;
 }
 
-bool COVwSymbol::ResetStatus(const COVwMap& a_map) const
+bool COVwSymbol::ResetStatus(const COVwMapView& a_map) const
 {
     std::int32_t nIpStatus = 0;
     if (!ReadIpStatus(nIpStatus))
@@ -374,7 +337,7 @@ COVwSubmapList::COVwSubmapList(const OVwSubmapChangeList* a_pChanges, unsigned i
 {
     for (int i = 0; a_pChanges && i < a_pChanges->count; ++i)
         if (a_pChanges->entries[i].mask & a_nMask)
-            m_elements.emplace_back(&a_pChanges->entries[i].submap, false);
+            m_elements.emplace_back(&a_pChanges->entries[i].submap);
 }
 
 void COVwSubmapList::Set(OVwSubmapList* a_pList)
@@ -384,7 +347,7 @@ void COVwSubmapList::Set(OVwSubmapList* a_pList)
         return;
     m_platformLists.push_back(a_pList);
     for (int i = 0; i < a_pList->count; ++i)
-        m_elements.emplace_back(&a_pList->submaps[i], false);
+        m_elements.emplace_back(&a_pList->submaps[i]);
 }
 
 void COVwSubmapList::RemoveAll()
@@ -399,7 +362,7 @@ COVwSymbolList::COVwSymbolList(const OVwSymbolChangeList* a_pChanges, unsigned i
 {
     for (int i = 0; a_pChanges && i < a_pChanges->count; ++i)
         if (a_pChanges->entries[i].mask & a_nMask)
-            m_elements.emplace_back(&a_pChanges->entries[i].symbol, false);
+            m_elements.emplace_back(&a_pChanges->entries[i].symbol);
 }
 
 void COVwSymbolList::Set(OVwSymbolList* a_pList)
@@ -409,7 +372,7 @@ void COVwSymbolList::Set(OVwSymbolList* a_pList)
         return;
     m_platformLists.push_back(a_pList);
     for (int i = 0; i < a_pList->count; ++i)
-        m_elements.emplace_back(&a_pList->symbols[i], false);
+        m_elements.emplace_back(&a_pList->symbols[i]);
 }
 
 void COVwSymbolList::RemoveAll()
@@ -420,7 +383,7 @@ void COVwSymbolList::RemoveAll()
     m_platformLists.clear();
 }
 
-bool COVwSymbolList::SetByObject(const COVwMap& a_map, std::uint32_t a_nObject)
+bool COVwSymbolList::SetByObject(const COVwMapView& a_map, std::uint32_t a_nObject)
 {
     RemoveAll();
     OVwSymbolList* pList = a_map.GetRecord() ? OVwGetSymbolsByObject(a_map.GetRecord(), a_nObject) : nullptr;
@@ -434,7 +397,7 @@ bool COVwSymbolList::SetByObject(const COVwMap& a_map, std::uint32_t a_nObject)
     return true;
 }
 
-bool COVwSymbolList::SetBySelection(const COVwMap& a_map, const std::vector<std::uint32_t>& a_objects)
+bool COVwSymbolList::SetBySelection(const COVwMapView& a_map, const std::vector<std::uint32_t>& a_objects)
 {
     RemoveAll();
     for (std::uint32_t nObject : a_objects) {
@@ -468,7 +431,7 @@ bool IsCurrentMap(OVwMapInfo* a_pMap)
 {
     if (!a_pMap)
         return false;
-    const COVwMap received(a_pMap);
+    const COVwMapView received(a_pMap);
     COVwMap open;
     return open.OVwCopyMapInfo() && received.IsSameMap(open);
 }
@@ -510,25 +473,7 @@ std::uint32_t FindOwnObjectByIpx(const std::string& a_strAddress)
     return address.IsValid() ? FindOwnObject(address.Format(), true) : 0;
 }
 
-bool MarkPrinterSymbol(const COVwMap& a_map, const COVwSymbol& a_symbol, std::mutex& a_lockDatabase,
-                       const CSymbolSearch& a_symbols)
-{
-    if (!a_map.GetRecord() || !a_symbol.GetRecord())
-        return false;
-    std::int32_t nMarkTech = 1;
-    {
-        std::lock_guard<std::mutex> hold(a_lockDatabase);
-        std::vector<std::int32_t> devices;
-        a_symbols.GetDevices(a_symbol.GetObjectId(), devices);
-        if (devices.empty())
-            Trace("*** cannot find hrDeviceIndex in database, use default index=1, marktech=%d\n", 1);
-        else
-            nMarkTech = a_symbols.GetMarkerTech(a_symbol.GetObjectId(), devices.front());
-    }
-    return ApplyPrinterSymbol(a_map, a_symbol, nMarkTech);
-}
-
-bool ApplyPrinterSymbol(const COVwMap& a_map, const COVwSymbol& a_symbol, std::int32_t a_nMarkTech)
+bool ApplyPrinterSymbol(const COVwMapView& a_map, const COVwSymbol& a_symbol, std::int32_t a_nMarkTech)
 {
     const char* pszFailed = nullptr;
     if (!a_symbol.SetApp(a_map))
@@ -547,7 +492,7 @@ bool ApplyPrinterSymbol(const COVwMap& a_map, const COVwSymbol& a_symbol, std::i
     return false;
 }
 
-bool ResetPrinterSymbol(const COVwMap& a_map, const COVwSymbol& a_symbol)
+bool ResetPrinterSymbol(const COVwMapView& a_map, const COVwSymbol& a_symbol)
 {
     const char* pszFailed = nullptr;
     if (!a_symbol.ClearApp(a_map))

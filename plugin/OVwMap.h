@@ -2,23 +2,19 @@
 // symbol records the platform library hands out, lists of them, and the
 // printer look of a symbol. Used on the main thread only.
 //
-// Ownership: a wrapper whose owned flag is set frees its record with the
-// platform's free call when it is emptied or destroyed; otherwise the record
-// belongs to someone else (a platform list kept by a list wrapper, or a
-// record passed to a platform callback). List elements always borrow; a
-// list frees each platform list it keeps exactly once, and Append moves
-// that duty to the list appended to.
+// Ownership is in the type: COVwMap and the two lists own what the platform
+// handed out and free it once (they cannot be copied; Append moves a list's
+// duty to the list appended to); COVwMapView, COVwSubmap and COVwSymbol are
+// views of records someone else owns, copied freely and never freeing.
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "OVw.h"
 #include "SymbolRules.h"
 
-class CSymbolSearch;
 class COVwSymbolList;
 class COVwSubmapList;
 
@@ -30,25 +26,20 @@ void TraceOVwError(const char* a_pszName);
 const std::string& MapwickAppName();
 void SetMapwickAppName(std::string a_strName);
 
-class COVwMap {
+// A map record someone else owns (one passed to a platform callback, or an
+// owner's): copying it copies the view, and nothing is ever freed by it.
+class COVwMapView {
 public:
-    COVwMap() = default;
-    // Wraps a record it does not own (one passed to a callback).
-    explicit COVwMap(OVwMapInfo* a_pBorrowed) : m_pMap(a_pBorrowed) {}
-    ~COVwMap() { Release(); }
-    COVwMap(const COVwMap&) = delete;
-    COVwMap& operator=(const COVwMap&) = delete;
+    COVwMapView() = default;
+    explicit COVwMapView(OVwMapInfo* a_pMap) : m_pMap(a_pMap) {}
 
-    // Frees an owned record, then owns a_pMap or, without one, the open
-    // map's record. False (traced) when there is none.
-    bool OVwCopyMapInfo(OVwMapInfo* a_pMap = nullptr);
     OVwMapInfo* GetRecord() const { return m_pMap; }
 
     std::string GetName() const;
     std::uint32_t GetStamp() const;
     bool IsWritable() const;
     // Same stamp and same name (case-sensitive).
-    bool IsSameMap(const COVwMap& a_other) const;
+    bool IsSameMap(const COVwMapView& a_other) const;
 
     bool ListSubmaps(COVwSubmapList& a_submaps) const;
     // The symbols of every submap of a_submaps (only those carrying
@@ -57,21 +48,32 @@ public:
     bool ListAllSymbols(COVwSymbolList& a_symbols) const;
     bool ListAppSymbols(COVwSymbolList& a_symbols, const char* a_pszApp) const;
 
-private:
-    void Release();
-
+protected:
     OVwMapInfo* m_pMap = nullptr;
-    bool m_bOwned = false;
 };
 
+// The open map's record, owned: freed when replaced or destroyed. Not
+// copyable; what it lends out is a view.
+class COVwMap : public COVwMapView {
+public:
+    COVwMap() = default;
+    ~COVwMap() { Release(); }
+    COVwMap(const COVwMap&) = delete;
+    COVwMap& operator=(const COVwMap&) = delete;
+
+    // Frees the record held, then holds the open map's. False (traced)
+    // when there is none.
+    bool OVwCopyMapInfo();
+
+private:
+    void Release();
+};
+
+// A submap record a list owns: a view, copied freely, never freeing.
 class COVwSubmap {
 public:
     COVwSubmap() = default;
-    COVwSubmap(OVwSubmapInfo* a_pSubmap, bool a_bOwned) : m_pSubmap(a_pSubmap), m_bOwned(a_bOwned) {}
-    // A copy borrows.
-    COVwSubmap(const COVwSubmap& a_other) : m_pSubmap(a_other.m_pSubmap) {}
-    COVwSubmap& operator=(const COVwSubmap& a_other);
-    ~COVwSubmap() { Release(); }
+    explicit COVwSubmap(OVwSubmapInfo* a_pSubmap) : m_pSubmap(a_pSubmap) {}
 
     OVwSubmapInfo* GetRecord() const { return m_pSubmap; }
     std::uint32_t GetId() const { return m_pSubmap ? m_pSubmap->submap_id : 0; }
@@ -79,24 +81,18 @@ public:
     bool IsExcludedFromSearch() const;
     // The submap's symbols (only those carrying a_pszApp when given) into
     // a_symbols, replacing its content. False (traced) on failure.
-    bool ListSymbols(COVwSymbolList& a_symbols, const COVwMap& a_map, const char* a_pszApp) const;
+    bool ListSymbols(COVwSymbolList& a_symbols, const COVwMapView& a_map, const char* a_pszApp) const;
 
 private:
-    void Release();
-
     OVwSubmapInfo* m_pSubmap = nullptr;
-    bool m_bOwned = false;
 };
 
+// A symbol record a list owns (or a callback's change list): a view,
+// copied freely, never freeing.
 class COVwSymbol {
 public:
     COVwSymbol() = default;
-    COVwSymbol(OVwSymbolInfo* a_pSymbol, bool a_bOwned) : m_pSymbol(a_pSymbol), m_bOwned(a_bOwned) {}
-    // A copy borrows.
-    COVwSymbol(const COVwSymbol& a_other) : m_pSymbol(a_other.m_pSymbol) {}
-    COVwSymbol& operator=(const COVwSymbol& a_other);
-    ~COVwSymbol() { Release(); }
-
+    explicit COVwSymbol(OVwSymbolInfo* a_pSymbol) : m_pSymbol(a_pSymbol) {}
     OVwSymbolInfo* GetRecord() const { return m_pSymbol; }
     std::uint32_t GetId() const { return m_pSymbol ? m_pSymbol->symbol_id : 0; }
     std::uint32_t GetObjectId() const { return m_pSymbol ? m_pSymbol->object_id : 0; }
@@ -123,28 +119,26 @@ public:
 
     // Changes; each false without a map or a symbol record, or when the
     // platform refuses (traced).
-    bool SetApp(const COVwMap& a_map) const;
-    bool ClearApp(const COVwMap& a_map) const;
-    bool SetBehavior(const COVwMap& a_map, std::int32_t a_nBehavior, const char* a_pszApp, const char* a_pszAction) const;
-    bool SetExecutable(const COVwMap& a_map) const;
-    bool SetExpldable(const COVwMap& a_map) const;
-    bool SetType(const COVwMap& a_map, const char* a_pszType) const;
+    bool SetApp(const COVwMapView& a_map) const;
+    bool ClearApp(const COVwMapView& a_map) const;
+    bool SetBehavior(const COVwMapView& a_map, std::int32_t a_nBehavior, const char* a_pszApp, const char* a_pszAction) const;
+    bool SetExecutable(const COVwMapView& a_map) const;
+    bool SetExpldable(const COVwMapView& a_map) const;
+    bool SetType(const COVwMapView& a_map, const char* a_pszType) const;
     // On the object (status source 1) or on the symbol (3); any other
     // source: false without a call.
-    bool SetStatus(const COVwMap& a_map, std::int32_t a_nStatus) const;
+    bool SetStatus(const COVwMapView& a_map, std::int32_t a_nStatus) const;
     // "IP Status" given back as the status; false when it cannot be read.
-    bool ResetStatus(const COVwMap& a_map) const;
+    bool ResetStatus(const COVwMapView& a_map) const;
 
 private:
     bool ReadBoolean(const char* a_pszField) const;
     // "IP Status"; false (traced) when it cannot be read.
     bool ReadIpStatus(std::int32_t& a_nStatus) const;
     bool ReadTexts(const char* a_pszField, std::vector<std::string>& a_texts) const;
-    bool CanChange(const COVwMap& a_map) const { return a_map.GetRecord() && m_pSymbol; }
-    void Release();
+    bool CanChange(const COVwMapView& a_map) const { return a_map.GetRecord() && m_pSymbol; }
 
     OVwSymbolInfo* m_pSymbol = nullptr;
-    bool m_bOwned = false;
 };
 
 class COVwSubmapList {
@@ -179,9 +173,9 @@ public:
     void Set(OVwSymbolList* a_pList);
     void RemoveAll();
     // The object's symbols; false (not traced) when the platform has none.
-    bool SetByObject(const COVwMap& a_map, std::uint32_t a_nObject);
+    bool SetByObject(const COVwMapView& a_map, std::uint32_t a_nObject);
     // The symbols of each selected object, in selection order.
-    bool SetBySelection(const COVwMap& a_map, const std::vector<std::uint32_t>& a_objects);
+    bool SetBySelection(const COVwMapView& a_map, const std::vector<std::uint32_t>& a_objects);
     // a_other's elements added at the end; the platform lists it kept are
     // now this list's to free.
     void Append(COVwSymbolList& a_other);
@@ -204,13 +198,8 @@ bool IsOwnSymbol(const COVwSymbol& a_symbol);
 std::uint32_t FindOwnObjectByIp(const std::string& a_strAddress);
 std::uint32_t FindOwnObjectByIpx(const std::string& a_strAddress);
 
-// The printer look: the plug-in's application, double click "Detail", the
-// printer type of the marking technology stored for the object's first
-// device (1 with no device). a_lockDatabase guards a_symbols.
-bool MarkPrinterSymbol(const COVwMap& a_map, const COVwSymbol& a_symbol, std::mutex& a_lockDatabase,
-                       const CSymbolSearch& a_symbols);
 // The look for a marking technology; on a failure the symbol is made a
 // plain computer again as far as the platform allows, and false returned.
-bool ApplyPrinterSymbol(const COVwMap& a_map, const COVwSymbol& a_symbol, std::int32_t a_nMarkTech);
+bool ApplyPrinterSymbol(const COVwMapView& a_map, const COVwSymbol& a_symbol, std::int32_t a_nMarkTech);
 // Back to a plain computer with its IP status.
-bool ResetPrinterSymbol(const COVwMap& a_map, const COVwSymbol& a_symbol);
+bool ResetPrinterSymbol(const COVwMapView& a_map, const COVwSymbol& a_symbol);

@@ -1,7 +1,8 @@
 #include "ThreadSearch.h"
 
+#include <memory>
+
 #include "DlgSearch.h"
-#include "MapwickApp.h"
 #include "MapwickMessages.h"
 #include "Trace.h"
 #include "res/dlg_search.h"
@@ -17,8 +18,8 @@ unsigned HandleOf(const winui::UiThread& a_thread)
 
 // --- CThreadSearch -----------------------------------------------------------
 
-CThreadSearch::CThreadSearch()
-    : m_hEventPaused(::CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+CThreadSearch::CThreadSearch(const CMapwickContext& a_context, std::int32_t a_nMapId)
+    : m_context(a_context), m_nMapId(a_nMapId), m_hEventPaused(::CreateEventW(nullptr, FALSE, FALSE, nullptr)),
       m_hEventRestart(::CreateEventW(nullptr, FALSE, FALSE, nullptr))
 {
 }
@@ -125,7 +126,7 @@ BOOL CThreadSearch::WaitExit(DWORD a_dwTimeOut)
 
 BOOL CThreadSearch::InitInstance()
 {
-    auto* pDlgThread = new CThreadDlg(IDD_DLG_SEARCH, MakeDialog<CDlgSearch>);
+    auto pDlgThread = std::make_unique<CThreadDlg>(IDD_DLG_SEARCH, MakeDialog<CDlgSearch>);
     if (pDlgThread->CreateThread()) {
         pDlgThread->WaitInit(INFINITE);
         auto* pDlg = dynamic_cast<CDlgSearch*>(pDlgThread->GetDialog());
@@ -135,14 +136,14 @@ BOOL CThreadSearch::InitInstance()
     updateSearchResult();
     CDlgSearch* pDlg = m_pDlgSearch.load();
     if (!pDlg || pDlg->IsReportFinish())
-        Post(g_nMsgFinishSearchSymbol, static_cast<WPARAM>(m_nMapId), 0);
+        m_context.Post(g_nMsgFinishSearchSymbol, static_cast<WPARAM>(m_nMapId), 0);
     else
         Trace("***Search Cancel!!!\n");
     m_pDlgSearch = nullptr;
     if (pDlg && pDlg->GetSafeHwnd())
         ::PostMessageW(pDlg->GetSafeHwnd(), WM_CLOSE, 0, 0);
     pDlgThread->WaitExit(INFINITE);
-    delete pDlgThread;
+    pDlgThread.reset();
     CThreadModaless::InitInstance();
     return FALSE;
 }
@@ -201,32 +202,16 @@ void CThreadSearch::waitRestart()
     Trace("CThreadSearch::waitRestart(), hThread=%u, Success!\n", HandleOf(*this));
 }
 
-void CThreadSearch::Post(UINT a_nMsg, WPARAM a_wParam, LPARAM a_lParam) const
-{
-    CMapwickApp* pApp = CMapwickApp::Instance();
-    if (const HWND hMain = pApp ? pApp->GetMainWindow() : nullptr)
-        ::PostMessageW(hMain, a_nMsg, a_wParam, a_lParam);
-}
-
 void CThreadSearch::notifyFound(std::uint32_t a_nObject, const CSearchObject& a_object)
 {
-    if (CMapwickApp* pApp = CMapwickApp::Instance()) {
-        std::lock_guard<std::mutex> hold(pApp->DatabaseLock());
-        CSymbolSearch& symbols = pApp->Database().m_symbols;
-        symbols.SetPlatformSnmp(a_nObject, a_object.bPlatform);
-        symbols.AddDevice(a_nObject, a_object.nDeviceIndex);
-        symbols.SetMarkerTech(a_nObject, a_object.nDeviceIndex, a_object.nMarkerTech);
-    }
-    Post(g_nMsgFindOrvanSymbol, a_nObject, m_nMapId);
+    m_context.core.RecordFound(a_nObject, a_object.bPlatform, a_object.nDeviceIndex, a_object.nMarkerTech);
+    m_context.Post(g_nMsgFindOrvanSymbol, a_nObject, m_nMapId);
 }
 
 void CThreadSearch::notifyNotFound(std::uint32_t a_nObject)
 {
-    if (CMapwickApp* pApp = CMapwickApp::Instance()) {
-        std::lock_guard<std::mutex> hold(pApp->DatabaseLock());
-        pApp->Database().m_symbols.RemoveObject(a_nObject);
-    }
-    Post(g_nMsgResetOrvanSymbol, a_nObject, m_nMapId);
+    m_context.core.RecordGone(a_nObject);
+    m_context.Post(g_nMsgResetOrvanSymbol, a_nObject, m_nMapId);
 }
 
 void CThreadSearch::countDone(const CSearchObject& a_object)
@@ -240,17 +225,16 @@ void CThreadSearch::updateSearchResult()
 {
     if (m_pending.empty())
         return;
-    CMapwickApp* pApp = CMapwickApp::Instance();
-    if (!pApp)
-        return;
-    if (m_nMapId != pApp->GetPrivateMapId()) {
+    const std::int32_t nCurrent = m_context.core.MapId();
+    if (m_nMapId != nCurrent) {
         Trace("CThreadSearch::updateSearchResult(), map-id, this(%d) != app(%d)\n", static_cast<int>(m_nMapId),
-              static_cast<int>(pApp->GetPrivateMapId()));
+              static_cast<int>(nCurrent));
         return;
     }
-    std::lock_guard<std::mutex> hold(pApp->DatabaseLock());
+    CMapDatabase& database = m_context.core.Database();
+    std::lock_guard<std::mutex> hold(database.lock);
     for (const auto& [nSubmap, nCount] : m_pending)
-        pApp->Database().m_submaps.SetState(nSubmap, nCount == 0 ? 0 : nCount > 0 ? 2 : 3);
+        database.doc.m_submaps.SetState(nSubmap, nCount == 0 ? 0 : nCount > 0 ? 2 : 3);
 }
 
 // --- CThreadPauseSearch ----------------------------------------------------------
@@ -276,26 +260,26 @@ BOOL CThreadPauseSearch::InitInstance()
 {
     Trace("CThreadPauseSearch::InitInstance(), start....\n");
     CThreadModaless::InitInstance();
-    CMapwickApp* pApp = CMapwickApp::Instance();
-    if (!pApp || m_nMapId != pApp->GetPrivateMapId())
+    CMapwickCore& core = m_context.core;
+    if (m_nMapId != core.MapId())
         return FALSE;
     {
-        std::lock_guard<std::mutex> hold(pApp->SearchLock());
-        CThreadSearch* pSearch = pApp->GetSearchThread();
+        std::lock_guard<std::mutex> hold(m_context.search.lock);
+        std::unique_ptr<CThreadSearch>& pSearch = m_context.search.pSearch;
         bool bFinished = false;
         if (pSearch) {
-            if (pSearch->m_nMapId != m_nMapId) {
+            if (pSearch->GetMapId() != m_nMapId) {
                 Trace("CThreadPauseSearch::InitInstance(), MapId(%u) != AppMapId(%u)\n",
-                      static_cast<unsigned>(pSearch->m_nMapId), static_cast<unsigned>(m_nMapId));
+                      static_cast<unsigned>(pSearch->GetMapId()), static_cast<unsigned>(m_nMapId));
                 bFinished = true;
             } else {
                 Trace("CThreadPauseSearch::InitInstance(), PostPause(), hThread=%u....\n", HandleOf(*pSearch));
                 if (pSearch->PostPause()) {
                     Trace("CThreadPauseSearch::InitInstance(), PostPause(), hThread=%u, success\n", HandleOf(*pSearch));
                     while (!pSearch->WaitPause(1000)) {
-                        if (pApp->GetPrivateMapId() != m_nMapId) {
+                        if (core.MapId() != m_nMapId) {
                             Trace("CThreadPauseSearch::InitInstance(), pApp->MapId(%u) != MapId(%u)\n",
-                                  static_cast<unsigned>(pApp->GetPrivateMapId()), static_cast<unsigned>(m_nMapId));
+                                  static_cast<unsigned>(core.MapId()), static_cast<unsigned>(m_nMapId));
                             bFinished = true;
                             break;
                         }
@@ -304,17 +288,13 @@ BOOL CThreadPauseSearch::InitInstance()
                     // It has left its loop: a fresh search takes the objects.
                     Trace("CThreadPauseSearch::InitInstance(), PostPause(), hThread=%u, failure\n", HandleOf(*pSearch));
                     pSearch->PostQuit();
-                    pApp->AddWaitingThread(pSearch);
-                    pApp->SetSearchThread(nullptr);
-                    pSearch = nullptr;
+                    m_context.waiting.Add(std::move(pSearch));
                 }
             }
         }
         if (!bFinished && !pSearch) {
-            pSearch = new CThreadSearch;
-            pApp->SetSearchThread(pSearch);
-            pSearch->m_nMapId = m_nMapId;
-            Trace("CThreadPauseSearch::InitInstance(), CreateSearchThread: %p\n", static_cast<void*>(pSearch));
+            pSearch = std::make_unique<CThreadSearch>(m_context, m_nMapId);
+            Trace("CThreadPauseSearch::InitInstance(), CreateSearchThread: %p\n", static_cast<void*>(pSearch.get()));
             pSearch->PostPause();
             pSearch->CreateThread();
             pSearch->WaitPause(INFINITE);

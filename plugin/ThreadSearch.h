@@ -17,6 +17,7 @@
 #include <string>
 
 #include "Handle.h"
+#include "MapwickContext.h"
 #include "SearchProbe.h"
 #include "ThreadModaless.h"
 
@@ -25,7 +26,8 @@ class CThreadDlg;
 
 class CThreadSearch : public CThreadModaless {
 public:
-    CThreadSearch();
+    // Searches for the map opened as a_nMapId.
+    CThreadSearch(const CMapwickContext& a_context, std::int32_t a_nMapId);
     ~CThreadSearch() override;
 
     BOOL PostPause();
@@ -43,7 +45,7 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
 
-    std::int32_t m_nMapId = 0;
+    std::int32_t GetMapId() const { return m_nMapId; }
     // The last object offered was offered per submap.
     std::atomic<bool> m_bSubmapSearch{false};
     // The progress window's handle while the search has it.
@@ -58,8 +60,9 @@ private:
     void notifyNotFound(std::uint32_t a_nObject);
     void countDone(const CSearchObject& a_object);
     void updateSearchResult();
-    void Post(UINT a_nMsg, WPARAM a_wParam, LPARAM a_lParam) const;
 
+    const CMapwickContext& m_context;
+    const std::int32_t m_nMapId;
     std::deque<std::uint32_t> m_queue;
     std::map<std::uint32_t, CSearchObject> m_objects;
     std::map<std::uint32_t, std::int32_t> m_pending;
@@ -73,13 +76,18 @@ private:
 
 class CThreadPauseSearch : public CThreadModaless {
 public:
-    void SetMapId(std::int32_t a_nMapId) { m_nMapId = a_nMapId; }
+    // Offers objects to the search of the map opened as a_nMapId.
+    CThreadPauseSearch(const CMapwickContext& a_context, std::int32_t a_nMapId)
+        : m_context(a_context), m_nMapId(a_nMapId)
+    {
+    }
     void AddSubmapObject(const std::string& a_strAddress, std::uint32_t a_nObject, std::uint32_t a_nSubmap,
                          bool a_bPlatform, std::int32_t a_nDevice);
     void AddObject(const std::string& a_strAddress, std::uint32_t a_nObject, bool a_bPlatform, std::int32_t a_nDevice);
     BOOL InitInstance() override;
 
 private:
-    std::int32_t m_nMapId = 0;
+    const CMapwickContext& m_context;
+    const std::int32_t m_nMapId;
     std::map<std::uint32_t, CSearchObject> m_objects;
 };

@@ -1,8 +1,8 @@
 #include "TrapListener.h"
 
-#include "MapwickApp.h"
+#include <memory>
+
 #include "MapwickMessages.h"
-#include "MapwickPolling.h"
 #include "MibRequest.h"
 #include "OVwMap.h"
 #include "ResourceStringTable.h"
@@ -92,9 +92,6 @@ void TrapCallback(int a_nReason, OVsnmpSession* a_pSession, OVsnmpPdu* a_pPdu, v
 
 void CTrapPlugIn::OnReceive(CMibRequest& a_notification)
 {
-    CMapwickApp* pApp = CMapwickApp::Instance();
-    if (!pApp)
-        return;
     std::uint32_t nObject = 0;
     if (a_notification.IsIp())
         nObject = FindOwnObjectByIp(a_notification.GetAddress());
@@ -109,17 +106,14 @@ void CTrapPlugIn::OnReceive(CMibRequest& a_notification)
             Trace("***cannot find ?~address\n");
         return;
     }
-    auto* pThread = new CThreadLoadTrap;
+    auto pThread = std::make_unique<CThreadLoadTrap>(m_context, nObject, m_context.core.MapId());
     pThread->SetTrap(a_notification);
-    pThread->m_nObject = nObject;
-    pThread->m_nMapId = pApp->GetPrivateMapId();
-    if (!pThread->CreateThread()) {
-        delete pThread;
+    if (!pThread->CreateThread())
         return;
-    }
     Trace("CTrapPlugIn::OnReceive(), CreateThread, m_hThread: %u\n", TraceHandleNumber(pThread->GetThreadHandle()));
-    pApp->AddWaitingThread(pThread);
-    pApp->WakePolling();
+    m_context.waiting.Add(std::move(pThread));
+    if (m_context.wakePolling)
+        m_context.wakePolling();
 }
 
 void CThreadLoadTrap::SetTrap(CMibRequest& a_notification)
@@ -178,7 +172,6 @@ void CThreadLoadTrap::loadSupplementData(CPrinterAlert& a_alert)
 BOOL CThreadLoadTrap::InitInstance()
 {
     CThreadModaless::InitInstance();
-    CMapwickApp* pApp = CMapwickApp::Instance();
     std::map<std::int32_t, std::int32_t> highest;
     for (auto& [key, alert] : m_alerts) {
         Trace("CThreadLoadTrap::InitInstance(), Message: %s, Name: %s, loadSupplementData() start....\n",
@@ -189,13 +182,9 @@ BOOL CThreadLoadTrap::InitInstance()
               alert.m_strMessage.c_str(), alert.m_strComponentName.c_str());
         auto [it, bNew] = highest.emplace(key.first, 1);
         it->second = HigherSeverity(it->second, alert.m_nSeverity);
-        if (pApp)
-            pApp->Alerts().AddText(m_nObject, key.first, key.second, alert.m_strMessage);
+        m_context.core.Alerts().AddText(m_nObject, key.first, key.second, alert.m_strMessage);
     }
-    const HWND hMain = pApp ? pApp->GetMainWindow() : nullptr;
     for (const auto& [nDevice, nHighest] : highest)
-        if (hMain)
-            ::PostMessageW(hMain, g_nMsgRequestWriteAlertMessage, ObjectParam(m_nMapId, m_nObject),
-                           ValueParam(nHighest, nDevice));
+        m_context.Post(g_nMsgRequestWriteAlertMessage, ObjectParam(m_nMapId, m_nObject), ValueParam(nHighest, nDevice));
     return FALSE;
 }

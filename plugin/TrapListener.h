@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "MapwickContext.h"
 #include "OVsnmp.h"
 #include "PrinterAlert.h"
 #include "ThreadModaless.h"
@@ -44,7 +45,11 @@ protected:
 
 class CTrapPlugIn : public CTrapListener {
 public:
+    explicit CTrapPlugIn(const CMapwickContext& a_context) : m_context(a_context) {}
     void OnReceive(CMibRequest& a_notification) override;
+
+private:
+    const CMapwickContext& m_context;
 };
 
 // The event session's callback (on the main thread).
@@ -52,13 +57,19 @@ void TrapCallback(int a_nReason, OVsnmpSession* a_pSession, OVsnmpPdu* a_pPdu, v
 
 class CThreadLoadTrap : public CThreadModaless {
 public:
+    // The alerts of a_nObject's notification, for the map opened as a_nMapId.
+    CThreadLoadTrap(const CMapwickContext& a_context, std::uint32_t a_nObject, std::int32_t a_nMapId)
+        : m_context(a_context), m_nObject(a_nObject), m_nMapId(a_nMapId)
+    {
+    }
     void SetTrap(CMibRequest& a_notification);
     BOOL InitInstance() override;
 
-    std::uint32_t m_nObject = 0;
-    std::int32_t m_nMapId = 0;
-
 private:
+    const CMapwickContext& m_context;
+    const std::uint32_t m_nObject;
+    const std::int32_t m_nMapId;
+
     void loadSupplementData(CPrinterAlert& a_alert);
 
     std::map<std::pair<std::int32_t, std::uint32_t>, CPrinterAlert> m_alerts;

@@ -14,6 +14,7 @@
 
 #include "MemoryTraceSink.h"
 #include "OVwMap.h"
+#include "OVwMapAdapter.h"
 #include "PlatformFixture.h"
 #include "RegisteredTables.h"
 
@@ -121,8 +122,10 @@ TEST_F(OVwMapTest, ThePrinterLookPutOnAndTakenOff)
 {
     const CNode laser = AddNode(L"laser laser 2 \"lan0 up 127.0.0.11\" ip snmp");
     const CNode inkjet = AddNode(L"inkjet inkjet 7 \"lan0 up 127.0.0.12\" ip snmp");
-    std::mutex lockDatabase;
-    CSymbolSearch table;
+    // The core decides the look from what it knows of the printer.
+    COVwMapAdapter adapter(nullptr);
+    CMapwickCore core(adapter);
+    CSymbolSearch& table = core.Database().doc.m_symbols;
     table.AddDevice(inkjet.nObject, 3);
     table.AddDevice(inkjet.nObject, 2);
     table.SetMarkerTech(inkjet.nObject, 2, 12);  // inkjet technology at the first device
@@ -135,9 +138,10 @@ TEST_F(OVwMapTest, ThePrinterLookPutOnAndTakenOff)
     const COVwSymbol& inkjetSymbol = SymbolOf(inkjetList, map, inkjet);
     std::cout << "before:\n" << m_platform.CtlOut(L"dump");
     CMainTraceCapture trace;
-    EXPECT_TRUE(MarkPrinterSymbol(map, laserSymbol, lockDatabase, table));
-    EXPECT_TRUE(MarkPrinterSymbol(map, inkjetSymbol, lockDatabase, table));
-    std::cout << "after MarkPrinterSymbol:\n" << m_platform.CtlOut(L"dump");
+    COVwMapSymbol laserOnMap(map, laserSymbol), inkjetOnMap(map, inkjetSymbol);
+    core.MarkPrinter(laserOnMap);
+    core.MarkPrinter(inkjetOnMap);
+    std::cout << "after MarkPrinter:\n" << m_platform.CtlOut(L"dump");
     // No device stored: technology 1, the page printer.
     EXPECT_EQ(DumpLine(laser.nSymbol), "symbol " + std::to_string(laser.nSymbol) + " submap 1 object " +
                                            std::to_string(laser.nObject) +
@@ -168,7 +172,7 @@ TEST_F(OVwMapTest, ThePrinterLookPutOnAndTakenOff)
 
     // Nothing happens without a map or a symbol record.
     const COVwMap none;
-    EXPECT_FALSE(MarkPrinterSymbol(none, laserSymbol, lockDatabase, table));
+    EXPECT_FALSE(ApplyPrinterSymbol(none, laserSymbol, 1));
     EXPECT_FALSE(laserSymbol.SetType(none, "X"));
     EXPECT_FALSE(COVwSymbol().SetApp(map));
 }

@@ -1,0 +1,45 @@
+// The open map for Mapwick's core, on the platform's client library: the
+// symbols of an object and of the plug-in, their printer look and status,
+// a printer's names, and the alert lines, written to the event browser or
+// sent to the management station as SNMPv2 notifications. Main thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "MapwickCore.h"
+
+class COVwMapAdapter : public IMapwickMap {
+public:
+    // a_station gives the management station's address (empty: none).
+    explicit COVwMapAdapter(std::function<std::string()> a_station) : m_station(std::move(a_station)) {}
+
+    void ForSymbolsOfObject(std::uint32_t a_nObject, const std::function<void(IMapSymbol&)>& a_each) override;
+    std::vector<CPrinter> AppSymbols() override;
+    std::vector<std::string> AlertNames(std::uint32_t a_nObject) override;
+    std::string StationAddress() override { return m_station ? m_station() : std::string(); }
+    void WriteAlertLine(std::int32_t a_nCode, const std::string& a_strName, const std::string& a_strText) override;
+    void SendEvent(const std::string& a_strStation, std::int32_t a_nCode, const std::string& a_strName,
+                   const std::string& a_strText) override;
+
+private:
+    std::function<std::string()> m_station;
+};
+
+class COVwMapView;
+class COVwSymbol;
+
+// A symbol of the open map as the core acts on it.
+class COVwMapSymbol : public IMapSymbol {
+public:
+    COVwMapSymbol(const COVwMapView& a_map, const COVwSymbol& a_symbol) : m_map(a_map), m_symbol(a_symbol) {}
+    std::uint32_t GetObjectId() const override;
+    bool IsOwn() const override;
+    void MarkPrinter(std::int32_t a_nMarkTech) override;
+    void ResetPrinter() override;
+    void SetStatus(std::int32_t a_nStatus) override;
+
+private:
+    const COVwMapView& m_map;
+    const COVwSymbol& m_symbol;
+};
