@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 
 #include "AddressNet.h"
 #include "DlgAbout.h"
@@ -10,6 +12,7 @@
 #include "MapwickMessages.h"
 #include "ProductKeys.h"
 #include "Registry.h"
+#include "Report.h"
 #include "ResourceStringTable.h"
 #include "ThreadModaless.h"
 #include "ThreadSearch.h"
@@ -81,36 +84,61 @@ std::vector<std::string> FindNames(const std::wstring& a_strPattern, TKeep a_kee
     return names;
 }
 
-// The platform's callbacks, handed to the application.
+// The platform's callbacks, handed to the application. They run inside the
+// platform library's message dispatch: an exception stops here, is traced,
+// and the session goes on.
 void SessionEndCB(void*, int, OVwMapInfo*, void*, int)
 {
-    if (CMapwickApp* pApp = CMapwickApp::Instance())
-        pApp->OnSessionEnd();
+    winui::Guard("Mapwick's session-end callback", [] {
+        if (CMapwickApp* pApp = CMapwickApp::Instance())
+            pApp->OnSessionEnd();
+    });
 }
 
 void MapOpenCallback(void*, int, OVwMapInfo* a_pMap, void*, int)
 {
-    if (CMapwickApp* pApp = CMapwickApp::Instance())
-        pApp->MapOpenCB(a_pMap);
+    winui::Guard("Mapwick's map-open callback", [&] {
+        if (CMapwickApp* pApp = CMapwickApp::Instance())
+            pApp->MapOpenCB(a_pMap);
+    });
 }
 
 void SubmapsChangedCB(void*, int, OVwMapInfo* a_pMap, void* a_pChanges, int a_nQualifier)
 {
-    if (CMapwickApp* pApp = CMapwickApp::Instance())
-        pApp->OnSubmapsChanged(a_pMap, static_cast<const OVwSubmapChangeList*>(a_pChanges), a_nQualifier);
+    winui::Guard("Mapwick's submaps callback", [&] {
+        if (CMapwickApp* pApp = CMapwickApp::Instance())
+            pApp->OnSubmapsChanged(a_pMap, static_cast<const OVwSubmapChangeList*>(a_pChanges), a_nQualifier);
+    });
 }
 
 void SymbolsChangedCB(void*, int, OVwMapInfo* a_pMap, void* a_pChanges, int a_nQualifier)
 {
-    if (CMapwickApp* pApp = CMapwickApp::Instance())
-        pApp->OnSymbolsChanged(a_pMap, static_cast<const OVwSymbolChangeList*>(a_pChanges), a_nQualifier);
+    winui::Guard("Mapwick's symbols callback", [&] {
+        if (CMapwickApp* pApp = CMapwickApp::Instance())
+            pApp->OnSymbolsChanged(a_pMap, static_cast<const OVwSymbolChangeList*>(a_pChanges), a_nQualifier);
+    });
+}
+
+// Tests prove the stop with a handler that throws: LUMET_MAPWICK_THROW_IN_ACTION
+// names an action whose handler throws before it does anything.
+void ThrowIfTestAsks(const char* a_pszAction)
+{
+    static const std::string s_strAction = [] {
+        const char* psz = std::getenv("LUMET_MAPWICK_THROW_IN_ACTION");
+        return std::string(psz ? psz : "");
+    }();
+    if (!s_strAction.empty() && a_pszAction && s_strAction == a_pszAction)
+        throw std::runtime_error("thrown in the action's handler for a test");
 }
 
 void ActionCB(void*, const char* a_pszAction, const char*, OVwObjectIdList* a_pSelection, int, char**,
               OVwMapInfo* a_pMap)
 {
-    if (CMapwickApp* pApp = CMapwickApp::Instance())
-        pApp->OnAction(a_pszAction, a_pSelection, a_pMap);
+    winui::Guard("Mapwick's action callback", [&] {
+        ThrowIfTestAsks(a_pszAction);
+        if (CMapwickApp* pApp = CMapwickApp::Instance())
+            pApp->OnAction(a_pszAction, a_pSelection, a_pMap);
+    });
 }
 
 } // namespace

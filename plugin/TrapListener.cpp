@@ -5,6 +5,7 @@
 #include "MapwickMessages.h"
 #include "MibRequest.h"
 #include "OVwMap.h"
+#include "Report.h"
 #include "ResourceStringTable.h"
 #include "Trace.h"
 
@@ -64,7 +65,15 @@ BOOL CTrapListener::Close()
     return nResult == 0;
 }
 
-void TrapCallback(int a_nReason, OVsnmpSession* a_pSession, OVsnmpPdu* a_pPdu, void*)
+void TrapCallback(int a_nReason, OVsnmpSession* a_pSession, OVsnmpPdu* a_pPdu, void* a_pData)
+{
+    // It runs inside the SNMP library's message dispatch: an exception
+    // stops here, is traced, and the listener goes on.
+    if (!winui::Guard("Mapwick's trap callback", [&] { OnTrapCallback(a_nReason, a_pSession, a_pPdu, a_pData); }))
+        OVsnmpFreePdu(a_pPdu);
+}
+
+void OnTrapCallback(int a_nReason, OVsnmpSession* a_pSession, OVsnmpPdu* a_pPdu, void*)
 {
     if ((a_nReason == OVSNMP_REASON_TRAP || a_nReason == OVSNMP_REASON_INFORM) && a_pPdu) {
         CMibRequest notification;

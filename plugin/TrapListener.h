@@ -38,7 +38,7 @@ public:
     static CTrapListener* Current();
 
 protected:
-    friend void TrapCallback(int, OVsnmpSession*, OVsnmpPdu*, void*);
+    friend void OnTrapCallback(int, OVsnmpSession*, OVsnmpPdu*, void*);
     OVsnmpSession* m_pSession = nullptr;
     std::string m_strCommunity;
 };
@@ -52,8 +52,9 @@ private:
     const CMapwickContext& m_context;
 };
 
-// The event session's callback (on the main thread).
+// The event session's callback (on the main thread), and what it does.
 void TrapCallback(int a_nReason, OVsnmpSession* a_pSession, OVsnmpPdu* a_pPdu, void* a_pData);
+void OnTrapCallback(int a_nReason, OVsnmpSession* a_pSession, OVsnmpPdu* a_pPdu, void* a_pData);
 
 class CThreadLoadTrap : public CThreadModaless {
 public:

@@ -6,6 +6,7 @@
 
 #include "Application.h"
 #include "Trace.h"
+#include "UiThread.h"
 #include "VigiloMessages.h"
 #include "Window.h"
 #include "accelerators.h"
@@ -155,24 +156,10 @@ void CDlgMibRequests::StoreAnswering(CMibRequest& a_request)
         store();
         return;
     }
-    HANDLE hWait = hDone.get();
-    bool bQuit = false;
-    int nQuitCode = 0;
-    while (::MsgWaitForMultipleObjects(1, &hWait, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                bQuit = true;
-                nQuitCode = static_cast<int>(msg.wParam);
-                continue;
-            }
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-    }
+    // The window's thread keeps its messages going meanwhile, through its
+    // dialogs' filters as its own loop runs them.
+    winui::UiThread::PumpUntil(hDone.get());
     worker.join();
-    if (bQuit)
-        ::PostQuitMessage(nQuitCode);
 }
 
 void CDlgMibRequests::ApplyWithRetry(const std::function<bool()>& a_first, const std::function<bool()>& a_second,

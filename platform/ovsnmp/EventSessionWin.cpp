@@ -3,8 +3,10 @@
 // message, so that a flood never keeps that thread's other messages waiting.
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
+#include "ClassWindow.h"
 #include "EventSession.h"
 #include "Notification.h"
 #include "OVsnmp.h"
@@ -18,38 +20,53 @@ namespace {
 constexpr UINT kWmNotifications = WM_APP + 0x51;
 constexpr UINT kWmLost = WM_APP + 0x52;
 constexpr UINT kWmDropped = WM_APP + 0x53;
-constexpr wchar_t kWindowClass[] = L"LumetOVsnmpEvents";
 // Delivered per message; the rest waits for the next one.
 constexpr std::size_t kPerMessage = 16;
 
-HINSTANCE ThisModule();
+// The opening thread's side: the reader's notices arrive here.
+class CEventWindow : public winui::MessageWindow {
+public:
+    explicit CEventWindow(OVsnmpSession* a_pSession)
+        : winui::MessageWindow("event session window of the platform SNMP library"), m_pSession(a_pSession)
+    {
+    }
+    // The session is closing: nothing is delivered any more.
+    void Forget() { m_pSession = nullptr; }
 
-LRESULT CALLBACK EventWndProc(HWND a_hWnd, UINT a_nMsg, WPARAM a_wParam, LPARAM a_lParam)
+protected:
+    bool OnMessage(UINT a_nMsg, WPARAM, LPARAM, LRESULT& a_result) override;
+
+private:
+    OVsnmpSession* m_pSession;
+};
+
+bool CEventWindow::OnMessage(UINT a_nMsg, WPARAM, LPARAM, LRESULT& a_result)
 {
     if (a_nMsg != kWmNotifications && a_nMsg != kWmLost && a_nMsg != kWmDropped)
-        return ::DefWindowProcW(a_hWnd, a_nMsg, a_wParam, a_lParam);
-    auto* pSession = reinterpret_cast<OVsnmpSession*>(::GetWindowLongPtrW(a_hWnd, GWLP_USERDATA));
+        return false;
+    a_result = 0;
+    OVsnmpSession* pSession = m_pSession;
     if (!pSession || !pSession->data || !pSession->data->pEvents)
-        return 0;
+        return true;
     OVsnmpSessionData& data = *pSession->data;
     if (a_nMsg == kWmLost) {
         if (data.callback)
             data.callback(OVSNMP_REASON_CLOSE, pSession, nullptr, data.callbackData);
-        return 0;
+        return true;
     }
     if (a_nMsg == kWmDropped) {
         if (data.callback)
             data.callback(OVSNMP_REASON_DROPPED, pSession, nullptr, data.callbackData);
-        return 0;
+        return true;
     }
     data.bPosted = false;
     // A callback may close the session: the reader is asked again each time.
     for (std::size_t n = 0; n < kPerMessage; ++n) {
-        if (!pSession->data || !pSession->data->pEvents)
-            return 0;
+        if (!m_pSession || !pSession->data || !pSession->data->pEvents)
+            return true;
         std::vector<OVsnmpPdu*> taken = pSession->data->pEvents->Take(1);
         if (taken.empty())
-            return 0;
+            return true;
         OVsnmpPdu* pPdu = taken.front();
         const int nReason = pPdu->command == OVSNMP_INFORM_REQ ? OVSNMP_REASON_INFORM : OVSNMP_REASON_TRAP;
         if (data.callback)
@@ -57,18 +74,10 @@ LRESULT CALLBACK EventWndProc(HWND a_hWnd, UINT a_nMsg, WPARAM a_wParam, LPARAM 
         else
             FreePdu(pPdu);
     }
-    if (pSession->data && pSession->data->pEvents && pSession->data->pEvents->HasQueued() &&
+    if (m_pSession && pSession->data && pSession->data->pEvents && pSession->data->pEvents->HasQueued() &&
         !pSession->data->bPosted.exchange(true))
-        ::PostMessageW(a_hWnd, kWmNotifications, 0, 0);
-    return 0;
-}
-
-HINSTANCE ThisModule()
-{
-    HMODULE hModule = nullptr;
-    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         reinterpret_cast<LPCWSTR>(&EventWndProc), &hModule);
-    return hModule;
+        PostMessage(kWmNotifications);
+    return true;
 }
 
 } // namespace
@@ -80,32 +89,20 @@ OVsnmpSession* OpenEventSession(OVsnmpCallback a_callback, void* a_data, const c
         ThreadErrno() = OVSNMP_ERR_BAD_ARGUMENT;
         return nullptr;
     }
-    static const ATOM s_class = [] {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = EventWndProc;
-        wc.hInstance = ThisModule();
-        wc.lpszClassName = kWindowClass;
-        return ::RegisterClassW(&wc);
-    }();
-    if (!s_class) {
-        ThreadErrno() = OVSNMP_ERR_NO_MEMORY;
-        return nullptr;
-    }
     auto* pSession = new OVsnmpSession{};
     pSession->data = new OVsnmpSessionData;
     OVsnmpSessionData& data = *pSession->data;
     data.kind = OVsnmpSessionData::Kind::Event;
     data.callback = a_callback;
     data.callbackData = a_data;
-    const HWND hWnd =
-        ::CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ThisModule(), nullptr);
-    if (!hWnd) {
+    auto pWindow = std::make_unique<CEventWindow>(pSession);
+    if (!pWindow->Create()) {
         CloseSession(pSession);
         ThreadErrno() = OVSNMP_ERR_NO_MEMORY;
         return nullptr;
     }
-    ::SetWindowLongPtrW(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pSession));
-    data.hWindow = hWnd;
+    const HWND hWnd = pWindow->GetSafeHwnd();
+    data.hWindow = pWindow.release();
     data.pEvents = new CEventSession;
     OVsnmpSessionData* pData = &data;
     const bool bStarted = data.pEvents->Start(
@@ -132,17 +129,12 @@ void CloseEventSession(OVsnmpSessionData& a_data)
         a_data.pEvents = nullptr;
     }
     if (a_data.hWindow) {
-        const HWND hWnd = static_cast<HWND>(a_data.hWindow);
-        ::SetWindowLongPtrW(hWnd, GWLP_USERDATA, 0);
-        // Notices posted but not taken go with the window.
-        MSG msg;
-        while (::PeekMessageW(&msg, hWnd, kWmNotifications, kWmDropped, PM_REMOVE)) {
-        }
-        if (::GetWindowThreadProcessId(hWnd, nullptr) == ::GetCurrentThreadId())
-            ::DestroyWindow(hWnd);
-        else
-            ::PostMessageW(hWnd, WM_CLOSE, 0, 0);
+        std::unique_ptr<CEventWindow> pWindow(static_cast<CEventWindow*>(a_data.hWindow));
         a_data.hWindow = nullptr;
+        pWindow->Forget();
+        // Notices posted but not taken go with the window.
+        pWindow->DiscardPosted(kWmNotifications, kWmDropped, [](const MSG&) {});
+        winui::MessageWindow::Destroy(std::move(pWindow));
     }
 }
 

@@ -41,7 +41,7 @@ struct OVsnmpSessionData {
     bool bNoInheritApplied = false;
     // An event session's reader and the window of its opening thread.
     ovsnmp::CEventSession* pEvents = nullptr;
-    void* hWindow = nullptr;
+    void* hWindow = nullptr;  // Windows: the delivery window object, owned
     std::atomic<bool> bPosted{false};
 };
 

@@ -23,10 +23,12 @@
 #include <cstdio>
 #include <optional>
 
+#include "ClassWindow.h"
 #include "Dialog.h"
 #include "Gdi.h"
 #include "Menu.h"
 #include "Report.h"
+#include "UiThread.h"
 #include "Window.h"
 
 namespace ovw {
@@ -149,89 +151,11 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// The window procedure of our classes: the object is the creation parameter,
-// kept in the window's user data from WM_NCCREATE to WM_NCDESTROY.
-// Exceptions stop here.
+// The platform's windows, on the class layer's window procedure.
 
-class CWindowBase : public winui::Window {
+class CWindowBase : public winui::ClassWindow {
 public:
-    CWindowBase() = default;
-    // Destroys the window if it is still there (windows are made and
-    // destroyed on the thread that runs them). The object behind it is
-    // half gone by now: the window's last messages go to the system.
-    ~CWindowBase() override
-    {
-        const HWND hWnd = m_hWnd;
-        if (hWnd && ::IsWindow(hWnd)) {
-            ::SetWindowLongPtrW(hWnd, GWLP_USERDATA, 0);
-            ::DestroyWindow(hWnd);
-        }
-    }
-    CWindowBase(const CWindowBase&) = delete;
-    CWindowBase& operator=(const CWindowBase&) = delete;
-
-    static bool Register(HINSTANCE a_hInstance, const wchar_t* a_pszClass, HBRUSH a_hBackground, UINT a_nStyle)
-    {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.style = a_nStyle;
-        wc.lpfnWndProc = &CWindowBase::Proc;
-        wc.hInstance = a_hInstance;
-        wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-        wc.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
-        wc.hbrBackground = a_hBackground;
-        wc.lpszClassName = a_pszClass;
-        // A second set of windows in the same process finds the class there.
-        return ::RegisterClassExW(&wc) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-    }
-
-protected:
-    bool CreateAs(DWORD a_dwExStyle, const wchar_t* a_pszClass, const std::wstring& a_strTitle, DWORD a_dwStyle,
-                  POINT a_pt, SIZE a_size, HWND a_hParent, HMENU a_hMenuOrId, HINSTANCE a_hInstance)
-    {
-        if (m_hWnd)
-            return false;
-        return ::CreateWindowExW(a_dwExStyle, a_pszClass, a_strTitle.c_str(), a_dwStyle, a_pt.x, a_pt.y, a_size.cx,
-                                 a_size.cy, a_hParent, a_hMenuOrId, a_hInstance, this) != nullptr;
-    }
-
-    // True when handled, with the answer in a_result.
-    virtual bool OnMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam, LRESULT& a_result) = 0;
-
-private:
-    static LRESULT CALLBACK Proc(HWND a_hWnd, UINT a_msg, WPARAM a_wParam, LPARAM a_lParam)
-    {
-        CWindowBase* self = nullptr;
-        if (a_msg == WM_NCCREATE) {
-            self = static_cast<CWindowBase*>(reinterpret_cast<const CREATESTRUCTW*>(a_lParam)->lpCreateParams);
-            // SetWindowLongPtr answers the previous value, 0 here: only the
-            // last error tells a failure.
-            ::SetLastError(0);
-            if (!self || (!::SetWindowLongPtrW(a_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self)) &&
-                          ::GetLastError() != 0))
-                return FALSE;
-            self->m_hWnd = a_hWnd;
-        } else {
-            self = reinterpret_cast<CWindowBase*>(::GetWindowLongPtrW(a_hWnd, GWLP_USERDATA));
-        }
-        LRESULT result = 0;
-        bool bHandled = false;
-        if (self) {
-            try {
-                bHandled = self->OnMessage(a_msg, a_wParam, a_lParam, result);
-            } catch (...) {
-                char where[64];
-                std::snprintf(where, sizeof where, "map platform window, message 0x%04X", a_msg);
-                winui::ReportCaughtException(where);
-                bHandled = false;
-            }
-            if (a_msg == WM_NCDESTROY) {
-                ::SetWindowLongPtrW(a_hWnd, GWLP_USERDATA, 0);
-                self->m_hWnd = nullptr;
-            }
-        }
-        return bHandled ? result : ::DefWindowProcW(a_hWnd, a_msg, a_wParam, a_lParam);
-    }
+    CWindowBase() : winui::ClassWindow("map platform window") {}
 };
 
 HWND CreateChild(const wchar_t* a_pszClass, const std::wstring& a_strText, DWORD a_dwStyle, DWORD a_dwExStyle,
@@ -1237,16 +1161,7 @@ int RunMapWindows(IMapWindowHost& a_host, HINSTANCE a_hInstance, int a_nShow)
     if (a_nShow != SW_HIDE)
         ::ShowWindow(browser.GetSafeHwnd(), SW_SHOWNOACTIVATE);
 
-    MSG msg{};
-    for (;;) {
-        const BOOL bGot = ::GetMessageW(&msg, nullptr, 0, 0);
-        if (bGot == 0)
-            return static_cast<int>(msg.wParam);
-        if (bGot == -1)
-            return -1;
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
+    return winui::RunMessageLoop();
 }
 
 void NotifyMapWindows()

@@ -8,11 +8,13 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "ClassWindow.h"
 #include "Pipe.h"
 #include "Platform.h"
 
@@ -20,7 +22,6 @@ namespace {
 
 constexpr UINT kWmEvent = WM_APP + 1;  // lParam: a CMessage from the platform
 constexpr UINT kWmLost = WM_APP + 2;   // the listening connection closed
-constexpr wchar_t kWindowClass[] = L"LumetOVwSession";
 
 // --- The last failure, per thread ---------------------------------------
 thread_local int t_nError = OVW_ERR_NONE;
@@ -129,8 +130,10 @@ struct CSession {
     HANDLE hCall = INVALID_HANDLE_VALUE;
     HANDLE hListen = INVALID_HANDLE_VALUE;
     HANDLE hReader = nullptr;
+    // Delivers the session's events on the thread that joined; the reader
+    // posts to hWnd, its handle.
+    std::unique_ptr<winui::MessageWindow> pWindow;
     HWND hWnd = nullptr;
-    DWORD dwThread = 0;
     std::uint32_t nSession = 0;
     std::uint32_t nSequence = 0;
     std::string strApp;
@@ -336,23 +339,29 @@ void Deliver(const ovw::CMessage& a_message)
     }
 }
 
-LRESULT CALLBACK SessionWndProc(HWND a_hWnd, UINT a_nMsg, WPARAM a_wParam, LPARAM a_lParam)
-{
-    if (a_nMsg == kWmEvent) {
-        auto* pMessage = reinterpret_cast<ovw::CMessage*>(a_lParam);
-        Deliver(*pMessage);
-        delete pMessage;
-        return 0;
-    }
-    if (a_nMsg == kWmLost) {
-        if (!g_session.bLeaving) {
-            g_session.bLost = true;
-            DeliverSessionEnd();
+class CSessionWindow : public winui::MessageWindow {
+public:
+    CSessionWindow() : winui::MessageWindow("session window of the map platform's client library") {}
+
+protected:
+    bool OnMessage(UINT a_nMsg, WPARAM, LPARAM a_lParam, LRESULT& a_result) override
+    {
+        a_result = 0;
+        if (a_nMsg == kWmEvent) {
+            const std::unique_ptr<ovw::CMessage> pMessage(reinterpret_cast<ovw::CMessage*>(a_lParam));
+            Deliver(*pMessage);
+            return true;
         }
-        return 0;
+        if (a_nMsg == kWmLost) {
+            if (!g_session.bLeaving) {
+                g_session.bLost = true;
+                DeliverSessionEnd();
+            }
+            return true;
+        }
+        return false;
     }
-    return ::DefWindowProcW(a_hWnd, a_nMsg, a_wParam, a_lParam);
-}
+};
 
 DWORD WINAPI ReadEvents(LPVOID)
 {
@@ -367,22 +376,6 @@ DWORD WINAPI ReadEvents(LPVOID)
     }
     ::PostMessageW(g_session.hWnd, kWmLost, 0, 0);
     return 0;
-}
-
-HINSTANCE ThisModule()
-{
-    HMODULE hModule = nullptr;
-    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         reinterpret_cast<LPCWSTR>(&SessionWndProc), &hModule);
-    return hModule;
-}
-
-// Events posted but not delivered when the session window goes.
-void DiscardPosted(HWND a_hWnd)
-{
-    MSG msg;
-    while (::PeekMessageW(&msg, a_hWnd, kWmEvent, kWmEvent, PM_REMOVE))
-        delete reinterpret_cast<ovw::CMessage*>(msg.lParam);
 }
 
 void CloseSession()
@@ -402,12 +395,12 @@ void CloseSession()
             ::CloseHandle(*ph);
             *ph = INVALID_HANDLE_VALUE;
         }
-    if (g_session.hWnd) {
-        DiscardPosted(g_session.hWnd);
-        if (::GetCurrentThreadId() == g_session.dwThread)
-            ::DestroyWindow(g_session.hWnd);
-        else
-            ::PostMessageW(g_session.hWnd, WM_CLOSE, 0, 0);
+    if (g_session.pWindow) {
+        // Events posted but not delivered go with the window.
+        g_session.pWindow->DiscardPosted(kWmEvent, kWmEvent, [](const MSG& a_msg) {
+            delete reinterpret_cast<ovw::CMessage*>(a_msg.lParam);
+        });
+        winui::MessageWindow::Destroy(std::move(g_session.pWindow));
         g_session.hWnd = nullptr;
     }
     g_session.callbacks.clear();
@@ -424,17 +417,6 @@ int _OVwInit(int)
     std::lock_guard<std::mutex> hold(g_sessionLock);
     if (g_session.bJoined) {
         SetError(OVW_ERR_JOINED, "this program has joined the map session already");
-        return -1;
-    }
-    static const ATOM s_class = [] {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = SessionWndProc;
-        wc.hInstance = ThisModule();
-        wc.lpszClassName = kWindowClass;
-        return ::RegisterClassW(&wc);
-    }();
-    if (!s_class) {
-        SetError(OVW_ERR_BAD_ARGUMENT, "the session window class cannot be registered");
         return -1;
     }
     const std::wstring strPath = ovw::PipePath(L"");
@@ -461,8 +443,11 @@ int _OVwInit(int)
         return -1;
     }
     g_session.nSession = static_cast<std::uint32_t>(nSession);
-    g_session.dwThread = ::GetCurrentThreadId();
-    g_session.hWnd = ::CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ThisModule(), nullptr);
+    auto pWindow = std::make_unique<CSessionWindow>();
+    if (pWindow->Create()) {
+        g_session.hWnd = pWindow->GetSafeHwnd();
+        g_session.pWindow = std::move(pWindow);
+    }
     g_session.hListen = ovw::ConnectPipe(strPath, 2000);
     ovw::CMessage listen;
     listen.nKind = ovw::opListen;

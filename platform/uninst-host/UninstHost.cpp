@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ClassWindow.h"
 #include "Unwindle.h"
 
 namespace {
@@ -28,48 +29,31 @@ void Print(FILE* a_pFile, const std::wstring& a_strText)
 }
 
 // The uninstaller's window, destroyed with the object.
-class CHostWindow {
+class CHostWindow : public winui::ClassWindow {
 public:
-    CHostWindow()
+    CHostWindow() : winui::ClassWindow("uninstaller window")
     {
         const HINSTANCE hInstance = GetModuleHandleW(nullptr);
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = hInstance;
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpszClassName = kWindowClass;
-        if (!RegisterClassExW(&wc))
+        if (!Register(hInstance, kWindowClass, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), 0) ||
+            !CreateAs(0, kWindowClass, kWindowTitle, WS_OVERLAPPED | WS_CAPTION, POINT{CW_USEDEFAULT, CW_USEDEFAULT},
+                      SIZE{420, 140}, nullptr, nullptr, hInstance))
             return;
-        m_hwnd = CreateWindowExW(0, kWindowClass, kWindowTitle, WS_OVERLAPPED | WS_CAPTION,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, 420, 140, nullptr, nullptr, hInstance,
-                                 nullptr);
-        if (m_hwnd == nullptr)
-            return;
-        HWND hText = CreateWindowExW(0, L"STATIC", L"Removing Lumet for OpenView from this computer.",
-                                     WS_CHILD | WS_VISIBLE, 20, 30, 370, 40, m_hwnd, nullptr,
-                                     hInstance, nullptr);
+        const HWND hWnd = GetSafeHwnd();
+        HWND hText = ::CreateWindowExW(0, L"STATIC", L"Removing Lumet for OpenView from this computer.",
+                                     WS_CHILD | WS_VISIBLE, 20, 30, 370, 40, hWnd, nullptr, hInstance, nullptr);
         if (hText)
-            SendMessageW(hText, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
-                         FALSE);
-        ShowWindow(m_hwnd, SW_SHOW);
-        UpdateWindow(m_hwnd);
-        SetForegroundWindow(m_hwnd);
-        SetFocus(m_hwnd);
+            ::SendMessageW(hText, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+        ShowWindow(SW_SHOW);
+        ::UpdateWindow(hWnd);
+        ::SetForegroundWindow(hWnd);
+        ::SetFocus(hWnd);
     }
-    ~CHostWindow()
-    {
-        if (m_hwnd)
-            DestroyWindow(m_hwnd);
-    }
-    CHostWindow(const CHostWindow&) = delete;
-    CHostWindow& operator=(const CHostWindow&) = delete;
 
-    HWND Get() const { return m_hwnd; }
+    HWND Get() const { return GetSafeHwnd(); }
 
-private:
-    HWND m_hwnd = nullptr;
+protected:
+    // A plain window: everything as the system does it.
+    bool OnMessage(UINT, WPARAM, LPARAM, LRESULT&) override { return false; }
 };
 
 // Unwindle.dll, loaded for the object's lifetime.

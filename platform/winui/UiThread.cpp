@@ -106,25 +106,71 @@ int UiThread::RunThread()
     }
 }
 
-int UiThread::Run()
+namespace {
+
+// One message, through the thread's filters when it has an object.
+void Dispatch(UiThread* a_pThread, MSG& a_msg)
+{
+    if (a_pThread && a_pThread->PreTranslateMessage(a_msg))
+        return;
+    ::TranslateMessage(&a_msg);
+    ::DispatchMessageW(&a_msg);
+}
+
+// Until a quit message: its code, -1 when the queue fails.
+int Loop(UiThread* a_pThread)
 {
     MSG msg;
     for (;;) {
-        BOOL r = ::GetMessageW(&msg, nullptr, 0, 0);
-        if (r == 0) {
-            m_nQuitCode = static_cast<int>(msg.wParam);
+        const BOOL r = ::GetMessageW(&msg, nullptr, 0, 0);
+        if (r == 0)
+            return static_cast<int>(msg.wParam);
+        if (r == -1)
+            return -1;
+        Dispatch(a_pThread, msg);
+    }
+}
+
+} // namespace
+
+int UiThread::Run()
+{
+    m_nQuitCode = Loop(this);
+    return m_nQuitCode;
+}
+
+int RunMessageLoop()
+{
+    return Loop(UiThread::Current());
+}
+
+bool UiThread::PumpUntil(HANDLE a_hWait)
+{
+    UiThread* pThread = Current();
+    bool bQuit = false;
+    int nQuitCode = 0;
+    bool bSignalled = false;
+    for (;;) {
+        const DWORD dw = ::MsgWaitForMultipleObjects(1, &a_hWait, FALSE, INFINITE, QS_ALLINPUT);
+        if (dw == WAIT_OBJECT_0) {
+            bSignalled = true;
             break;
         }
-        if (r == -1) {
-            m_nQuitCode = -1;
+        if (dw != WAIT_OBJECT_0 + 1)
             break;
-        }
-        if (!PreTranslateMessage(msg)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                bQuit = true;
+                nQuitCode = static_cast<int>(msg.wParam);
+                continue;
+            }
+            Dispatch(pThread, msg);
         }
     }
-    return m_nQuitCode;
+    if (bQuit)
+        ::PostQuitMessage(nQuitCode);
+    return bSignalled;
 }
 
 BOOL UiThread::PreTranslateMessage(MSG& a_msg)

@@ -60,6 +60,12 @@ public:
     // one did, and the message is not to be dispatched.
     virtual BOOL PreTranslateMessage(MSG& a_msg);
 
+    // Runs the calling thread's messages, through its object's
+    // PreTranslateMessage as the loop does (so its dialogs keep their keys),
+    // until a_hWait is signalled. A quit message met meanwhile is kept and
+    // posted again once the wait is over. False when the wait failed.
+    static bool PumpUntil(HANDLE a_hWait);
+
 protected:
     // Lets the calling thread stand for this object (the main thread's
     // application). a_hThread is owned from then on.
@@ -77,5 +83,9 @@ private:
     DWORD m_dwThreadId = 0;
     std::atomic<Window*> m_pMainWnd{nullptr};
 };
+
+// The message loop of a thread that has no object of ours (a plain
+// program's main thread), until a quit message: its code, -1 on failure.
+int RunMessageLoop();
 
 } // namespace winui

@@ -1,17 +1,23 @@
 // The class layer on real windows: thread start and end, the main window's
-// destruction ending its thread, control binding with validation, and the
-// dispatch of commands, help and registered messages.
+// destruction ending its thread, control binding with validation, the
+// dispatch of commands, help and registered messages, message windows whose
+// handler throws or ends its own window, and a wait that keeps the thread's
+// messages going.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <stdexcept>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "Application.h"
+#include "ClassWindow.h"
 #include "Dialog.h"
+#include "Report.h"
 #include "RecordingApp.h"
 #include "UiDriver.h"
 #include "UiThread.h"
@@ -259,6 +265,149 @@ TEST(Application, StandsForTheMainThreadAndLoadsStrings)
     }
     EXPECT_EQ(winui::Application::Instance(), nullptr);
     EXPECT_EQ(winui::UiThread::Current(), nullptr);
+}
+
+// What the layer reported while a test ran.
+std::mutex g_reportLock;
+std::vector<std::string> g_reports;
+void RecordReport(const char* a_pszLine)
+{
+    std::lock_guard<std::mutex> hold(g_reportLock);
+    g_reports.emplace_back(a_pszLine);
+}
+std::vector<std::string> Reports()
+{
+    std::lock_guard<std::mutex> hold(g_reportLock);
+    return g_reports;
+}
+
+constexpr UINT kMsgThrow = WM_APP + 1;
+constexpr UINT kMsgCount = WM_APP + 2;
+constexpr UINT kMsgEndSelf = WM_APP + 3;
+
+// A delivery window whose handler throws, counts, or ends its own window.
+class CDeliveryWindow : public winui::MessageWindow {
+public:
+    explicit CDeliveryWindow(std::atomic<int>& a_nAlive) : winui::MessageWindow("test delivery window"), m_nAlive(a_nAlive)
+    {
+        ++m_nAlive;
+    }
+    ~CDeliveryWindow() override { --m_nAlive; }
+
+    std::atomic<int> m_nCounted{0};
+    std::unique_ptr<winui::MessageWindow>* m_pOwner = nullptr;
+
+protected:
+    bool OnMessage(UINT a_msg, WPARAM, LPARAM, LRESULT& a_result) override
+    {
+        a_result = 0;
+        if (a_msg == kMsgThrow)
+            throw std::runtime_error("delivery refused");
+        if (a_msg == kMsgCount) {
+            ++m_nCounted;
+            return true;
+        }
+        if (a_msg == kMsgEndSelf) {
+            // The handler ends the window it runs in; the object must
+            // outlive this handler, and go afterwards.
+            winui::MessageWindow::Destroy(std::move(*m_pOwner));
+            ++m_nCounted;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::atomic<int>& m_nAlive;
+};
+
+// A thread that runs one delivery window.
+class CDeliveryThread : public winui::UiThread {
+public:
+    BOOL InitInstance() override
+    {
+        auto pWindow = std::make_unique<CDeliveryWindow>(m_nAlive);
+        pWindow->m_pOwner = &m_pWindow;
+        if (!pWindow->Create())
+            return FALSE;
+        m_pDelivery = pWindow.get();
+        m_hWnd = pWindow->GetSafeHwnd();
+        m_pWindow = std::move(pWindow);
+        ::SetEvent(m_hReady.get());
+        return TRUE;
+    }
+
+    winui::UniqueHandle m_hReady{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    std::unique_ptr<winui::MessageWindow> m_pWindow;
+    CDeliveryWindow* m_pDelivery = nullptr;
+    std::atomic<HWND> m_hWnd{nullptr};
+    std::atomic<int> m_nAlive{0};
+};
+
+TEST(MessageWindow, AThrowingHandlerIsReportedAndTheLoopGoesOn)
+{
+    winui::SetReportSink(RecordReport);
+    CDeliveryThread thread;
+    ASSERT_TRUE(thread.CreateThread());
+    ASSERT_EQ(::WaitForSingleObject(thread.m_hReady.get(), kWait), WAIT_OBJECT_0);
+    const HWND hWnd = thread.m_hWnd;
+    ASSERT_TRUE(::PostMessageW(hWnd, kMsgThrow, 0, 0));
+    ASSERT_TRUE(::PostMessageW(hWnd, kMsgCount, 0, 0));
+    EXPECT_TRUE(WaitFor([&] { return thread.m_pDelivery->m_nCounted == 1; }));
+    const std::vector<std::string> reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "winui: exception stopped in test delivery window, message 0x8001: delivery refused\n");
+
+    // Ended from another thread: the window goes on its own thread, and
+    // its object with it.
+    winui::MessageWindow::Destroy(std::move(thread.m_pWindow));
+    EXPECT_TRUE(WaitFor([&] { return thread.m_nAlive == 0; }));
+    EXPECT_FALSE(::IsWindow(hWnd));
+    thread.PostThreadMessage(WM_QUIT);
+    ASSERT_TRUE(WaitThread(thread));
+    winui::SetReportSink(nullptr);
+}
+
+TEST(MessageWindow, AHandlerMayEndItsOwnWindow)
+{
+    CDeliveryThread thread;
+    ASSERT_TRUE(thread.CreateThread());
+    ASSERT_EQ(::WaitForSingleObject(thread.m_hReady.get(), kWait), WAIT_OBJECT_0);
+    const HWND hWnd = thread.m_hWnd;
+    ASSERT_TRUE(::PostMessageW(hWnd, kMsgEndSelf, 0, 0));
+    EXPECT_TRUE(WaitFor([&] { return thread.m_nAlive == 0; }));
+    EXPECT_FALSE(::IsWindow(hWnd));
+    thread.PostThreadMessage(WM_QUIT);
+    ASSERT_TRUE(WaitThread(thread));
+}
+
+// While a thread waits for work of another with PumpUntil, its windows keep
+// their messages, and a quit that came meanwhile still ends its loop.
+TEST(UiThread, PumpUntilKeepsTheMessagesGoingAndTheQuit)
+{
+    class CWaitingThread : public CDeliveryThread {
+    public:
+        BOOL InitInstance() override
+        {
+            if (!CDeliveryThread::InitInstance())
+                return FALSE;
+            m_bSignalled = winui::UiThread::PumpUntil(m_hWork.get());
+            return TRUE;
+        }
+        winui::UniqueHandle m_hWork{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+        std::atomic<bool> m_bSignalled{false};
+    } thread;
+    ASSERT_TRUE(thread.CreateThread());
+    ASSERT_EQ(::WaitForSingleObject(thread.m_hReady.get(), kWait), WAIT_OBJECT_0);
+    ASSERT_TRUE(::PostMessageW(thread.m_hWnd, kMsgCount, 0, 0));
+    EXPECT_TRUE(WaitFor([&] { return thread.m_pDelivery->m_nCounted == 1; }));
+    thread.PostThreadMessage(WM_QUIT, 9);
+    ::Sleep(100);
+    EXPECT_EQ(::WaitForSingleObject(thread.GetThreadHandle(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    ::SetEvent(thread.m_hWork.get());
+    ASSERT_TRUE(WaitThread(thread));
+    EXPECT_TRUE(thread.m_bSignalled);
+    EXPECT_EQ(ExitCodeOf(thread.GetThreadHandle()), 9u);
 }
 
 } // namespace

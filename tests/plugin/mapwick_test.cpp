@@ -203,6 +203,24 @@ TEST_F(MapwickTest, StoredIntervalsAreClamped)
     }
 }
 
+// A handler that throws inside the platform's callback is stopped there and
+// traced; the session goes on, and the next action is served.
+TEST_F(MapwickTest, AThrowingActionHandlerLeavesTheSessionRunning)
+{
+    MakeMap(L"M");
+    Ctl(L"open M");
+    ::SetEnvironmentVariableW(L"LUMET_MAPWICK_THROW_IN_ACTION", L"Help");
+    StartMapwick();
+    ::SetEnvironmentVariableW(L"LUMET_MAPWICK_THROW_IN_ACTION", nullptr);
+    ASSERT_TRUE(WaitForTrace("CMapwickApp::OnMapOpen(), name: M, Success!")) << Trace();
+    Ctl(L"action Help");
+    ASSERT_TRUE(WaitForTrace("winui: exception stopped in Mapwick's action callback: thrown in the action's handler "
+                             "for a test"))
+        << Trace();
+    EXPECT_NE(ShowSetup(), nullptr);
+    EXPECT_EQ(EndSession(), 0u);
+}
+
 // About from the platform's menu: a box of its own thread, which waits on
 // the list of threads to delete while it is open and is deleted once it
 // has closed.
