@@ -18,6 +18,7 @@
 #include "ThreadModaless.h"
 #include "ThreadPolling.h"
 #include "Trace.h"
+#include "UiThread.h"
 #include "ValueFormat.h"
 #include "VigiloApp.h"
 #include "VigiloMessages.h"
@@ -104,22 +105,6 @@ std::unique_ptr<winui::Dialog> MakeSubDialog(int a_nSlot)
     }
 }
 
-// Waits for a_hObject while answering what other threads send to this
-// one: a device dialog that sends to the main window while it starts or
-// ends must not wait for a thread that waits for it.
-void WaitAnsweringSent(HANDLE a_hObject)
-{
-    if (!a_hObject)
-        return;
-    for (;;) {
-        const DWORD dwWait = ::MsgWaitForMultipleObjects(1, &a_hObject, FALSE, INFINITE, QS_SENDMESSAGE);
-        if (dwWait != WAIT_OBJECT_0 + 1)
-            return;
-        MSG msg;
-        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-}
-
 // Ends a device dialog's thread and waits until it is gone: the dialog is
 // closed (in its own thread), or a thread without its window is told to quit.
 void EndSubDialog(CThreadDlg& a_thread)
@@ -129,7 +114,7 @@ void EndSubDialog(CThreadDlg& a_thread)
         ::SendMessageW(hDlg, WM_CLOSE, 0, 0);
     else
         a_thread.PostThreadMessage(WM_QUIT);
-    WaitAnsweringSent(a_thread.GetThreadHandle());
+    winui::UiThread::WaitAnsweringSent(a_thread.GetThreadHandle());
     a_thread.WaitExit(INFINITE);
 }
 
@@ -477,7 +462,7 @@ void CDlgMain::OpenSubDialog(int a_nSlot)
         return;
     }
     // Its window exists (or never will) before anybody asks for it.
-    WaitAnsweringSent(pThread->GetInitEvent());
+    winui::UiThread::WaitAnsweringSent(pThread->GetInitEvent());
     m_apSubDialogs[a_nSlot] = std::move(pThread);
 }
 
@@ -486,7 +471,7 @@ void CDlgMain::OnCloseDlg(WPARAM a_wParam)
     const int nSlot = a_wParam > static_cast<WPARAM>(slotPrinter) ? slotPrinter : static_cast<int>(a_wParam);
     if (std::unique_ptr<CThreadDlg> pThread = std::move(m_apSubDialogs[nSlot])) {
         // It has closed its window and ends by itself.
-        WaitAnsweringSent(pThread->GetThreadHandle());
+        winui::UiThread::WaitAnsweringSent(pThread->GetThreadHandle());
         pThread->WaitExit(INFINITE);
     }
 }

@@ -144,6 +144,19 @@ int RunMessageLoop()
     return Loop(UiThread::Current());
 }
 
+void UiThread::WaitAnsweringSent(HANDLE a_hWait)
+{
+    if (!a_hWait)
+        return;
+    for (;;) {
+        if (::MsgWaitForMultipleObjects(1, &a_hWait, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0 + 1)
+            return;
+        // Looking at the queue is what answers the sent messages.
+        MSG msg;
+        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
 bool UiThread::PumpUntil(HANDLE a_hWait)
 {
     UiThread* pThread = Current();

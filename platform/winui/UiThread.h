@@ -65,6 +65,10 @@ public:
     // until a_hWait is signalled. A quit message met meanwhile is kept and
     // posted again once the wait is over. False when the wait failed.
     static bool PumpUntil(HANDLE a_hWait);
+    // Waits for a_hWait while answering only what other threads send to
+    // the calling thread (posted messages wait): a thread that waits for
+    // another which sends to it meanwhile must not wait for ever.
+    static void WaitAnsweringSent(HANDLE a_hWait);
 
 protected:
     // Lets the calling thread stand for this object (the main thread's
