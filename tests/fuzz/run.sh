@@ -23,7 +23,7 @@ ovsnmp=$root/platform/ovsnmp
 kestrel=$root/platform/kestrel
 snmp=$root/snmp
 vigilo=$root/status
-ber=$root/snmp/ber
+ber=$root/leaf
 common=$root/common
 plugin=$root/plugin
 ovw=$root/platform/ovw
@@ -39,7 +39,7 @@ build() {
      [ -n "$(find "${sources[@]}" "$ber"/*.h "$ovsnmp"/*.h "$kestrel"/*.h "$snmp"/*.h "$common"/*.h "$vigilo"/*.h "$plugin"/*.h "$ovw"/*.h "$fuzz"/*.h \
           -newer "$target" 2>/dev/null)" ]; then
     clang++-14 -std=c++20 -g -O1 -Wall -Wextra -Werror -fsanitize=fuzzer,address,undefined \
-      -fno-sanitize-recover=undefined -I"$ber" -I"$ovsnmp" -I"$kestrel" -I"$snmp" -I"$common" -I"$vigilo" -I"$plugin" -I"$ovw" "${sources[@]}" -o "$target"
+      -fno-sanitize-recover=undefined -I"$ber" -I"$ovsnmp" -I"$kestrel" -I"$snmp" -I"$common" -I"$common/keys" -I"$vigilo" -I"$plugin" -I"$ovw" "${sources[@]}" -o "$target"
   fi
 }
 
