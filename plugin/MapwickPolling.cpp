@@ -110,11 +110,7 @@ void CThreadPolling::waitInterval()
 void CThreadPolling::loadStatus(const CPollTarget& a_target)
 {
     CMibRequest request;
-    if (a_target.strAddress.find('.') != std::string::npos) {
-        request.SetIpAddress(a_target.strAddress);
-    } else if (a_target.strAddress.find(':') != std::string::npos) {
-        request.SetIpxAddress(a_target.strAddress);
-    } else {
+    if (!SetRequestAddress(request, a_target.strAddress)) {
         Trace("CThreadPolling::loadStatus(), end(status unknown)\n");
         return;
     }

@@ -16,11 +16,7 @@ constexpr std::int32_t kMarkTechUnknown = 2;
 // A request for the object's address; false when the text is neither kind.
 bool SetUp(CMibRequest& a_request, const CSearchObject& a_object, MibAccessMode a_nMode)
 {
-    if (a_object.strAddress.find('.') != std::string::npos)
-        a_request.SetIpAddress(a_object.strAddress);
-    else if (a_object.strAddress.find(':') != std::string::npos)
-        a_request.SetIpxAddress(a_object.strAddress);
-    else
+    if (!SetRequestAddress(a_request, a_object.strAddress))
         return false;
     a_request.SetAccessMode(a_nMode);
     a_request.SetCommunity(kReadCommunity);

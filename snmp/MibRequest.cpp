@@ -36,6 +36,17 @@ void CMibRequest::SetIpxAddress(std::string_view a_address)
     m_nAddressKind = addressIpx;
 }
 
+bool SetRequestAddress(CMibRequest& a_request, std::string_view a_address)
+{
+    if (a_address.find('.') != std::string_view::npos)
+        a_request.SetIpAddress(a_address);
+    else if (a_address.find(':') != std::string_view::npos)
+        a_request.SetIpxAddress(a_address);
+    else
+        return false;
+    return true;
+}
+
 void CMibRequest::MarkAllUnavailable()
 {
     for (CMibValue& value : m_values)

@@ -42,6 +42,14 @@ std::string MibGatewayAddress(std::string_view a_ipx);
 
 using CMibValueList = std::list<CMibValue>;
 
+class CMibRequest;
+
+// Sets a request's address from an address text as the programs keep it (a
+// map symbol's, a notification sender's, the status window's): a text with a
+// dot is an IP address, else one with a colon an IPX address. False, and the
+// request unchanged, for a text that is neither.
+bool SetRequestAddress(CMibRequest& a_request, std::string_view a_address);
+
 struct OVsnmpPdu;
 
 class CMibRequest {

@@ -21,8 +21,5 @@ void ApplyVigiloSettings(CMibRequest& a_request)
     const CVigiloOptions& settings = GetVigiloSettings();
     a_request.SetAccessMode(settings.nAccessMode);
     a_request.SetCommunity(settings.strCommunity);
-    if (settings.nAddressKind == addressIp)
-        a_request.SetIpAddress(settings.strAddress);
-    else if (settings.nAddressKind == addressIpx)
-        a_request.SetIpxAddress(settings.strAddress);
+    SetRequestAddress(a_request, settings.strAddress);
 }

@@ -10,5 +10,5 @@ void SetVigiloSettings(const CVigiloOptions& a_options);
 const CVigiloOptions& GetVigiloSettings();
 
 // Copies the settings into a request: access mode, community, then the
-// address when it has a kind.
+// address (in its normal form, whose text tells its kind).
 void ApplyVigiloSettings(CMibRequest& a_request);

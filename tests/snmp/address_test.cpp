@@ -153,4 +153,33 @@ TEST(GatewayAddress, NetworkAndNodeTogether)
     EXPECT_EQ(r.GetGatewayAddress(), "");
 }
 
+// An address text as the programs keep it says its kind: a dot makes an IP
+// address (also before a colon), else a colon an IPX one; any other text
+// leaves the request's address as it was.
+TEST(RequestAddress, ADotMeansIpAColonIpxAnythingElseNothing)
+{
+    constexpr char kBefore[] = "BEEF:0080ABCDEF01";
+    struct Case {
+        const char* text;
+        bool set;
+        MibAddressKind kind;
+        const char* gateway;
+    } cases[] = {
+        {"127.0.0.11", true, addressIp, ""},
+        {"127.0.0.11:16161", true, addressIp, ""},
+        {"1A:00A0C9123456", true, addressIpx, "1A00A0C9123456"},
+        {"1A.00A0C9123456", true, addressIp, ""},
+        {"laser", false, addressIpx, "BEEF0080ABCDEF01"},
+        {"", false, addressIpx, "BEEF0080ABCDEF01"},
+    };
+    for (const Case& c : cases) {
+        CMibRequest r;
+        r.SetIpxAddress(kBefore);
+        EXPECT_EQ(SetRequestAddress(r, c.text), c.set) << c.text;
+        EXPECT_EQ(r.GetAddress(), c.set ? c.text : kBefore) << c.text;
+        EXPECT_EQ(r.GetAddressKind(), c.kind) << c.text;
+        EXPECT_EQ(r.GetGatewayAddress(), c.gateway) << c.text;
+    }
+}
+
 } // namespace
