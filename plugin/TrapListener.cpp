@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "AlertLoader.h"
 #include "MapwickMessages.h"
 #include "MibRequest.h"
 #include "OVwMap.h"
@@ -14,7 +15,6 @@ namespace {
 constexpr char kAppName[] = "Lumet_PLUGIN";
 constexpr char kFilter[] = ".1.3.6.1.2.1.43.18.2.0.1";
 constexpr char kReadCommunity[] = "vestry";
-constexpr char kAlertEntry[] = "1.3.6.1.2.1.43.18.1.1";
 
 CTrapListener* g_pCurrent = nullptr;
 
@@ -128,54 +128,18 @@ void CTrapPlugIn::OnReceive(CMibRequest& a_notification)
 void CThreadLoadTrap::SetTrap(CMibRequest& a_notification)
 {
     m_strAddress = a_notification.GetAddress();
-    m_nAddressKind = a_notification.IsIp() ? 1 : a_notification.IsIpx() ? 2 : 0;
-    m_alerts.clear();
-    const CObjectId entry(kAlertEntry);
-    for (const CMibValue& value : a_notification.Values()) {
-        const CObjectId& oid = value.GetIdentifier();
-        if (oid.GetCount() < 2)
-            continue;
-        const auto nDevice = static_cast<std::int32_t>(oid[oid.GetCount() - 2]);
-        const std::uint32_t nIndex = oid.Last();
-        std::int32_t nNumber = 0;
-        std::string strText;
-        if (!value.GetInteger(nNumber) && value.IsOctetString())
-            value.GetText(strText);
-        CPrinterAlert& alert = m_alerts[{nDevice, nIndex}];
-        alert.m_nDeviceIndex = nDevice;
-        // The column: the entry's identifier followed by the column number.
-        if (oid.GetCount() <= entry.GetCount() || !oid.StartsWith(entry, entry.GetCount()))
-            continue;
-        switch (oid[entry.GetCount()]) {
-        case 2: alert.m_nSeverity = nNumber; break;
-        case 3: alert.m_nTrainingLevel = nNumber; break;
-        case 4: alert.m_nGroup = nNumber; break;
-        case 5: alert.m_nGroupIndex = nNumber; break;
-        case 7: alert.m_nCode = nNumber; break;
-        case 8: alert.m_strDescription = strText; break;
-        default: break;
-        }
-    }
+    FileNotificationAlerts(a_notification.Values(), m_alerts);
 }
 
 void CThreadLoadTrap::loadSupplementData(CPrinterAlert& a_alert)
 {
-    const CObjectId oid = ComponentNameOid(a_alert);
-    if (oid.GetCount() == 0 || m_nAddressKind == 0)
-        return;
+    // The name comes from the sender, through the platform library only.
     CMibRequest request;
-    if (m_nAddressKind == 1)
-        request.SetIpAddress(m_strAddress);
-    else
-        request.SetIpxAddress(m_strAddress);
+    if (!SetRequestAddress(request, m_strAddress))
+        return;
     request.SetCommunity(kReadCommunity);
     request.SetAccessMode(accessPlatform);
-    request.Values().emplace_back(oid);
-    request.Load();
-    std::string strName;
-    if (!request.Values().empty() && request.Values().front().IsOctetString() &&
-        request.Values().front().GetText(strName))
-        a_alert.m_strComponentName = strName;
+    LoadComponentName(request, a_alert);
 }
 
 BOOL CThreadLoadTrap::InitInstance()

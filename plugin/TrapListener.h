@@ -74,6 +74,5 @@ private:
     void loadSupplementData(CPrinterAlert& a_alert);
 
     std::map<std::pair<std::int32_t, std::uint32_t>, CPrinterAlert> m_alerts;
-    std::int32_t m_nAddressKind = 0;  // 1 IP, 2 IPX
     std::string m_strAddress;
 };

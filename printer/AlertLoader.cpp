@@ -41,6 +41,21 @@ void CompleteAlerts(CMibRequest& a_request, AlertRules a_rules, const IStringTab
     a_table.ComputeMessages(a_rules, a_strings);
 }
 
+void FileNotificationAlerts(const CMibValueList& a_values, CNotificationAlerts& a_alerts)
+{
+    a_alerts.clear();
+    for (const CMibValue& value : a_values) {
+        const CObjectId& oid = value.GetIdentifier();
+        const std::size_t n = oid.GetCount();
+        if (n < 2)
+            continue;
+        const auto nDevice = static_cast<std::int32_t>(oid[n - 2]);
+        CPrinterAlert& alert = a_alerts[{nDevice, oid[n - 1]}];
+        alert.m_nDeviceIndex = nDevice;
+        FileAlertColumn(value, alert);
+    }
+}
+
 bool LoadAlerts(CMibRequest& a_request, std::int32_t a_nDeviceIndex, AlertRules a_rules,
                 const IStringTable& a_strings, CAlertTable& a_table)
 {

@@ -1,14 +1,17 @@
-// Reading a printer's alert table over SNMP into a CAlertTable: one walk of
-// prtAlertTable, then one get per alert for the name of the input, output
-// or supply it is about, then the texts. Both programs' pollers and the map
+// Reading a printer's alerts: its alert table over SNMP into a CAlertTable
+// (one walk of prtAlertTable, then one get per alert for the name of the
+// input, output or supply it is about, then the texts), or the alerts an
+// alert notification of it carries. Both programs' pollers and the map
 // plug-in's notification loader use it, each with its own rules.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <utility>
 
+#include "MibRequest.h"
 #include "PrinterAlert.h"
 
-class CMibRequest;
 class IStringTable;
 
 // Walks prtAlertTable with the request's address, community and access mode
@@ -32,3 +35,16 @@ bool LoadAlerts(CMibRequest& a_request, std::int32_t a_nDeviceIndex, AlertRules 
 // answer that is not text, leaves the name empty. False when there was
 // nothing to read or no text came back.
 bool LoadComponentName(CMibRequest& a_request, CPrinterAlert& a_alert);
+
+// The alerts of one alert notification, keyed by device index and alert
+// index: unlike a walk for one device, a notification may carry the alerts
+// of several.
+using CNotificationAlerts = std::map<std::pair<std::int32_t, std::uint32_t>, CPrinterAlert>;
+
+// Files a notification's variables into a_alerts (emptied first). Every
+// variable of at least two sub-identifiers makes (or finds) the entry of its
+// device index (next-to-last sub-identifier) and alert index (last), which
+// takes the device index; its value goes into the field of its column as a
+// walked row's does (FileAlertColumn). A variable outside the alert table
+// still makes its entry, with no field set.
+void FileNotificationAlerts(const CMibValueList& a_values, CNotificationAlerts& a_alerts);

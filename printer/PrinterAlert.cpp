@@ -271,11 +271,14 @@ bool IsAlertRow(const CObjectId& a_oid)
     return a_oid.GetCount() >= kTable.GetCount() + 3 && a_oid.StartsWith(kTable, kTable.GetCount());
 }
 
+// The column of an identifier below prtAlertTable: the sub-identifier after
+// the table's. Other for anything else, the table itself included.
 Column ColumnOf(const CObjectId& a_oid)
 {
-    // The sub-identifier after the table's is the column number.
-    static const std::size_t kTableLength = CObjectId(kOidAlertTable).GetCount();
-    switch (a_oid[kTableLength]) {
+    static const CObjectId kTable(kOidAlertTable);
+    if (a_oid.GetCount() <= kTable.GetCount() || !a_oid.StartsWith(kTable, kTable.GetCount()))
+        return Column::Other;
+    switch (a_oid[kTable.GetCount()]) {
     case 2: return Column::Severity;
     case 3: return Column::Training;
     case 4: return Column::Group;
@@ -288,6 +291,40 @@ Column ColumnOf(const CObjectId& a_oid)
 
 } // namespace
 
+void FileAlertColumn(const CMibValue& a_value, CPrinterAlert& a_alert)
+{
+    const Column column = ColumnOf(a_value.GetIdentifier());
+    if (column == Column::Other)
+        return;
+    if (column == Column::Description) {
+        std::string text;
+        a_alert.m_strDescription = a_value.GetText(text) ? text : std::string();
+        return;
+    }
+    std::int32_t nValue = 0;
+    if (!a_value.GetInteger(nValue))
+        nValue = 0;
+    switch (column) {
+    case Column::Severity:
+        a_alert.m_nSeverity = nValue;
+        break;
+    case Column::Training:
+        a_alert.m_nTrainingLevel = nValue;
+        break;
+    case Column::Group:
+        a_alert.m_nGroup = nValue;
+        break;
+    case Column::GroupIndex:
+        a_alert.m_nGroupIndex = nValue;
+        break;
+    case Column::Code:
+        a_alert.m_nCode = nValue;
+        break;
+    default:
+        break;
+    }
+}
+
 void CAlertTable::FileRow(const CMibValue& a_value, std::int32_t a_nDeviceIndex)
 {
     const CObjectId& oid = a_value.GetIdentifier();
@@ -296,37 +333,7 @@ void CAlertTable::FileRow(const CMibValue& a_value, std::int32_t a_nDeviceIndex)
         return;
     CPrinterAlert& alert = Take(oid[n - 1]);
     alert.m_nDeviceIndex = a_nDeviceIndex;
-
-    const Column column = ColumnOf(oid);
-    if (column == Column::Other)
-        return;
-    if (column == Column::Description) {
-        std::string text;
-        alert.m_strDescription = a_value.GetText(text) ? text : std::string();
-        return;
-    }
-    std::int32_t nValue = 0;
-    if (!a_value.GetInteger(nValue))
-        nValue = 0;
-    switch (column) {
-    case Column::Severity:
-        alert.m_nSeverity = nValue;
-        break;
-    case Column::Training:
-        alert.m_nTrainingLevel = nValue;
-        break;
-    case Column::Group:
-        alert.m_nGroup = nValue;
-        break;
-    case Column::GroupIndex:
-        alert.m_nGroupIndex = nValue;
-        break;
-    case Column::Code:
-        alert.m_nCode = nValue;
-        break;
-    default:
-        break;
-    }
+    FileAlertColumn(a_value, alert);
 }
 
 void CAlertTable::ComputeMessages(AlertRules a_rules, const IStringTable& a_strings)

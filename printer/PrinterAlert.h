@@ -66,6 +66,15 @@ std::string AlertText(const CPrinterAlert& a_alert, AlertRules a_rules, const IS
 // prtAlertTable, the root of the walk.
 inline constexpr const char kOidAlertTable[] = "1.3.6.1.2.1.43.18.1.1";
 
+// Files one value into the field of its prtAlertTable column (the
+// sub-identifier after the table's): severity, training level, group, group
+// index and code from an integer value, the description from an octet
+// string (0 or empty text for a value of another type). A value of another
+// column, or one that does not lie below prtAlertTable, changes nothing.
+// The one reading of the columns, for the walk of the table and for a
+// received alert notification alike.
+void FileAlertColumn(const CMibValue& a_value, CPrinterAlert& a_alert);
+
 // The identifier of the name of the input, output or supply an alert is
 // about (groups 8, 9 and 11): prtInputName, prtOutputName or
 // prtMarkerSuppliesDescription followed by the device index and the alert's
@@ -101,11 +110,10 @@ public:
 
     // Files one value of a walk of prtAlertTable: a row of device
     // a_nDeviceIndex (next-to-last sub-identifier) goes to the record of its
-    // alert index (last sub-identifier), into the field of its column; numbers
-    // from integer values and the description from an octet string (0 or
-    // empty text for another type). Rows of other devices, and identifiers
-    // that are no row of prtAlertTable, are ignored; a row of another column
-    // creates the record but stores nothing.
+    // alert index (last sub-identifier), into the field of its column
+    // (FileAlertColumn). Rows of other devices, and identifiers that are no
+    // row of prtAlertTable, are ignored; a row of another column creates
+    // the record but stores nothing.
     void FileRow(const CMibValue& a_value, std::int32_t a_nDeviceIndex);
 
     // Computes every alert's message under a program's rules.

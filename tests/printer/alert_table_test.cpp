@@ -1,8 +1,12 @@
-// What the status window and the map plug-in derive from an alert table.
+// What the status window and the map plug-in derive from an alert table,
+// and how the rows of a walk and the variables of an alert notification
+// become alert records.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <tuple>
 
+#include "AlertLoader.h"
 #include "MibValue.h"
 #include "ObjectId.h"
 #include "PrinterAlert.h"
@@ -204,6 +208,92 @@ TEST(AlertTable, FilesWalkedRowsByDeviceAlertIndexAndColumn)
     EXPECT_EQ(table2.Find(5)->m_nSeverity, 255);
     EXPECT_EQ(table2.Find(5)->m_nDeviceIndex, 2);
     EXPECT_EQ(table2.Find(5)->m_strDescription, "other device");
+}
+
+// Every field of a record that the alert table's columns fill.
+auto Fields(const CPrinterAlert& a_alert)
+{
+    return std::make_tuple(a_alert.m_nDeviceIndex, a_alert.m_nSeverity, a_alert.m_nTrainingLevel, a_alert.m_nGroup,
+                           a_alert.m_nGroupIndex, a_alert.m_nCode, a_alert.m_strDescription);
+}
+
+// The same rows as a printer's alert notification and as the walk of its
+// alert table: the notification files each device's alerts as the walk for
+// that device does, and nothing more.
+TEST(NotificationAlerts, FiledAsTheWalkFilesTheSameRows)
+{
+    CMibValue counter{CObjectId("1.3.6.1.2.1.43.18.1.1.5.1.9")};
+    counter.StoreNumber(2);
+    counter.SetTypeAndLength(typeCounter, 4);
+    const std::string withZero("Cover\0open", 10);
+    const CMibValueList rows = {
+        IntegerRow("1.3.6.1.2.1.43.18.1.1.2.1.5", 3),
+        IntegerRow("1.3.6.1.2.1.43.18.1.1.3.1.5", 5),
+        IntegerRow("1.3.6.1.2.1.43.18.1.1.4.1.5", 8),
+        IntegerRow("1.3.6.1.2.1.43.18.1.1.5.1.5", 2),
+        IntegerRow("1.3.6.1.2.1.43.18.1.1.7.1.5", 808),
+        TextRow("1.3.6.1.2.1.43.18.1.1.8.1.5", "Tray 2 empty"),
+        IntegerRow("1.3.6.1.2.1.43.18.1.1.2.1.9", 4),
+        counter,                                               // not an integer: 0
+        IntegerRow("1.3.6.1.2.1.43.18.1.1.8.1.9", 1),          // not a text: empty
+        IntegerRow("1.3.6.1.2.1.43.18.1.1.6.1.11", 77),        // location: record, no field
+        IntegerRow("1.3.6.1.2.1.43.18.1.1.2.2.5", 255),        // the second device, same alert index
+        TextRow("1.3.6.1.2.1.43.18.1.1.8.2.5", withZero),      // text ends at the zero byte
+        IntegerRow("1.3.6.1.2.1.43.18.1.1.4.2.1", 11),
+        IntegerRow("1.3.6.1.2.1.43.18.1.1.7.2.1", 1101),
+    };
+    CNotificationAlerts alerts;
+    FileNotificationAlerts(rows, alerts);
+
+    std::size_t nWalked = 0;
+    for (std::int32_t nDevice : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "device " << nDevice);
+        CAlertTable table;
+        for (const CMibValue& v : rows)
+            table.FileRow(v, nDevice);
+        nWalked += table.GetCount();
+        for (const auto& [dwIndex, walked] : table.Alerts()) {
+            SCOPED_TRACE(testing::Message() << "alert " << dwIndex);
+            const auto it = alerts.find({nDevice, dwIndex});
+            ASSERT_NE(it, alerts.end());
+            EXPECT_EQ(Fields(it->second), Fields(walked));
+        }
+    }
+    EXPECT_EQ(nWalked, 5u);
+    EXPECT_EQ(alerts.size(), nWalked);
+    EXPECT_EQ(Fields(alerts.at({1, 5})), std::make_tuple(1, 3, 5, 8, 2, 808, std::string("Tray 2 empty")));
+    EXPECT_EQ(Fields(alerts.at({2, 5})), std::make_tuple(2, 255, 0, 0, 0, 0, std::string("Cover")));
+}
+
+// A notification may carry variables that are no alert-table rows (an
+// uptime, a row of another table): each still makes the entry its last two
+// sub-identifiers name, with no field set, and leaves a real row's entry
+// of the same key as the row set it. Identifiers too short for a key are
+// passed over, and the entries of an earlier notification are gone.
+TEST(NotificationAlerts, VariablesOutsideTheTableMakeEmptyEntries)
+{
+    const CMibValueList variables = {
+        IntegerRow("1.3.6.1.2.1.43.18.1.1.2.1.5", 3),
+        IntegerRow("1.3.6.1.2.1.1.3.0", 42),             // an uptime
+        IntegerRow("1.3.6.1.2.1.43.17.1.1.2.1.5", 4),    // another table's column 2, same key
+        TextRow("1.3.6.1.2.1.43.17.1.1.8.1.5", "not a description"),
+        IntegerRow("1.3.6.1.2.1.43.18.1", 7),           // above the table
+        IntegerRow("1.3", 9),
+        IntegerRow("1", 9),
+        CMibValue{},
+    };
+    CNotificationAlerts alerts;
+    alerts[{7, 7}].m_nSeverity = severityWarning;
+    FileNotificationAlerts(variables, alerts);
+
+    ASSERT_EQ(alerts.size(), 4u);
+    EXPECT_EQ(Fields(alerts.at({1, 5})), std::make_tuple(1, 3, 0, 0, 0, 0, std::string()));
+    using Key = CNotificationAlerts::key_type;
+    for (const Key& key : std::vector<Key>{{3, 0}, {18, 1}, {1, 3}}) {
+        SCOPED_TRACE(testing::Message() << key.first << "/" << key.second);
+        ASSERT_EQ(alerts.count(key), 1u);
+        EXPECT_EQ(Fields(alerts.at(key)), std::make_tuple(key.first, 0, 0, 0, 0, 0, std::string()));
+    }
 }
 
 TEST(AlertTable, ComponentNameIdentifiers)
