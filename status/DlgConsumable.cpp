@@ -10,7 +10,6 @@
 #include "ValueFormat.h"
 #include "VigiloApp.h"
 #include "VigiloMessages.h"
-#include "VigiloSettings.h"
 #include "art.h"
 #include "dlg_devices.h"
 
@@ -32,7 +31,8 @@ std::string Oid(const char* a_pszColumn, std::int32_t a_nDevice, std::int64_t a_
 
 } // namespace
 
-CDlgConsumable::CDlgConsumable() : CDlgMibRequests(IDD_DLG_CONSUMABLE, kPosStatusConsumable, 1)
+CDlgConsumable::CDlgConsumable(const CVigiloOptions& a_settings)
+    : CDlgMibRequests(IDD_DLG_CONSUMABLE, kPosStatusConsumable, 1, a_settings)
 {
     SetHelpContext(27);
 }
@@ -68,7 +68,7 @@ void CDlgConsumable::Refresh()
     m_strPagesPrinted.clear();
     UpdateData(false);
     ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_ERASE);
-    const std::int32_t d = GetVigiloSettings().nDeviceIndex;
+    const std::int32_t d = DeviceIndex();
     StartStep(kStepMarkerIndex, [&](CThreadMibAccess& a_req) {
         a_req.SetLoad({"1.3.6.1.2.1.43.5.1.1.8." + std::to_string(d)});
     });
@@ -76,7 +76,7 @@ void CDlgConsumable::Refresh()
 
 void CDlgConsumable::StartSupplyDetails()
 {
-    const std::int32_t d = GetVigiloSettings().nDeviceIndex;
+    const std::int32_t d = DeviceIndex();
     std::vector<std::string> oids;
     std::vector<std::int32_t> tags;
     const int nRows = static_cast<int>(::SendMessageW(m_lstSupplies.GetSafeHwnd(), LVM_GETITEMCOUNT, 0, 0));
@@ -135,7 +135,7 @@ void CDlgConsumable::OnFinishMibAccess(WPARAM a_wParam)
     if (!pRequest)
         return;
     const CMibValueList& values = pRequest->m_request.Values();
-    const std::int32_t d = GetVigiloSettings().nDeviceIndex;
+    const std::int32_t d = DeviceIndex();
     const std::string strMarker = std::to_string(d) + "." + std::to_string(m_nMarkerIndex);
     switch (a_wParam) {
     case kStepMarkerIndex: {

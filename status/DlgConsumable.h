@@ -12,7 +12,7 @@
 
 class CDlgConsumable : public CDlgMibRequests {
 public:
-    CDlgConsumable();
+    explicit CDlgConsumable(const CVigiloOptions& a_settings);
 
     CListCtrlEx m_lstSupplies;
     std::wstring m_strProductName;

@@ -22,7 +22,6 @@
 #include "ValueFormat.h"
 #include "VigiloApp.h"
 #include "VigiloMessages.h"
-#include "VigiloSettings.h"
 #include "accelerators.h"
 #include "art.h"
 #include "button_faces.h"
@@ -88,19 +87,14 @@ std::string DeviceOid(const char* a_pszColumn, std::int32_t a_nDevice)
     return std::string(a_pszColumn) + "." + std::to_string(a_nDevice);
 }
 
-std::int32_t DeviceIndex()
-{
-    return GetVigiloSettings().nDeviceIndex;
-}
-
 // The device dialog that a slot opens, once it exists in this program.
-std::unique_ptr<winui::Dialog> MakeSubDialog(int a_nSlot)
+std::unique_ptr<winui::Dialog> MakeSubDialog(int a_nSlot, const CVigiloOptions& a_settings)
 {
     switch (a_nSlot) {
-    case CDlgMain::slotConsumables: return std::make_unique<CDlgConsumable>();
-    case CDlgMain::slotNetwork: return std::make_unique<CDlgNetwork>();
-    case CDlgMain::slotPaper: return std::make_unique<CDlgPaperMain>();
-    case CDlgMain::slotPrinter: return std::make_unique<CDlgPrinter>();
+    case CDlgMain::slotConsumables: return std::make_unique<CDlgConsumable>(a_settings);
+    case CDlgMain::slotNetwork: return std::make_unique<CDlgNetwork>(a_settings);
+    case CDlgMain::slotPaper: return std::make_unique<CDlgPaperMain>(a_settings);
+    case CDlgMain::slotPrinter: return std::make_unique<CDlgPrinter>(a_settings);
     default: return nullptr;
     }
 }
@@ -120,7 +114,8 @@ void EndSubDialog(CThreadDlg& a_thread)
 
 } // namespace
 
-CDlgMain::CDlgMain() : CDlgMibRequests(IDD_DLG_MAIN, kPosStatusMain, kStepCount)
+CDlgMain::CDlgMain(const CVigiloOptions& a_settings)
+    : CDlgMibRequests(IDD_DLG_MAIN, kPosStatusMain, kStepCount, a_settings)
 {
     SetHelpContext(22);
 }
@@ -172,7 +167,7 @@ void CDlgMain::SetUpButtons()
         btn.SetFaceMask(button.nIdMask);
         btn.SetFaceCaption(button.nIdsCaption);
         // A device dialog this program does not have yet is not offered.
-        if (!MakeSubDialog(button.nSlot))
+        if (!MakeSubDialog(button.nSlot, Settings()))
             btn.EnableWindow(false);
     }
 }
@@ -213,7 +208,7 @@ void CDlgMain::Refresh()
                  [&](CThreadMibAccess& a_req) { a_req.SetLoadEntry(DeviceOid("1.3.6.1.2.1.43.9.2.1.7", d)); });
 
     const CVigiloApp* app = CVigiloApp::Instance();
-    if (GetVigiloSettings().nAccessMode != accessGateway && !(app && app->IsEmulation())) {
+    if (Settings().nAccessMode != accessGateway && !(app && app->IsEmulation())) {
         m_commands.clear();
         for (int nId : {IDC_ONOFFLINE, IDC_EJECT, IDC_CLEAR_ERROR})
             ::EnableWindow(GetDlgItem(nId), FALSE);
@@ -229,7 +224,7 @@ void CDlgMain::ApplyVisibility()
     const CVigiloApp* app = CVigiloApp::Instance();
     const bool bEmulation = app && app->IsEmulation();
     const bool bPrivateMib = app && app->PrivateMibAnswered();
-    if (GetVigiloSettings().nAccessMode == accessGateway) {
+    if (Settings().nAccessMode == accessGateway) {
         for (std::int32_t nKey : {details::rowMacAddress, details::rowIpAddress, details::rowIpxName})
             m_lstDetails.DeleteByKey(nKey);
         m_lstDetails.AutoSize();
@@ -453,7 +448,7 @@ void CDlgMain::OpenSubDialog(int a_nSlot)
         }
         return;
     }
-    std::unique_ptr<winui::Dialog> pDlg = MakeSubDialog(a_nSlot);
+    std::unique_ptr<winui::Dialog> pDlg = MakeSubDialog(a_nSlot, Settings());
     if (!pDlg)
         return;
     auto pThread = std::make_unique<CThreadDlg>(std::move(pDlg));

@@ -28,7 +28,7 @@ public:
     // The request steps (4 is not used).
     static constexpr int kStepCount = 9;
 
-    CDlgMain();
+    explicit CDlgMain(const CVigiloOptions& a_settings);
     ~CDlgMain() override;
 
     CBmpButton m_btnPrinter;

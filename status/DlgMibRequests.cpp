@@ -18,8 +18,10 @@ constexpr UINT kIdsCommandFailed = 1104; // "Unable to implement ORVAN printer s
 
 } // namespace
 
-CDlgMibRequests::CDlgMibRequests(UINT a_nIdTemplate, LPCWSTR a_pszPosName, int a_nSlots)
-    : CDlgModaless(a_nIdTemplate, nullptr, a_pszPosName), m_apRequests(static_cast<std::size_t>(a_nSlots))
+CDlgMibRequests::CDlgMibRequests(UINT a_nIdTemplate, LPCWSTR a_pszPosName, int a_nSlots,
+                                 const CVigiloOptions& a_settings)
+    : CDlgModaless(a_nIdTemplate, nullptr, a_pszPosName), m_settings(a_settings),
+      m_apRequests(static_cast<std::size_t>(a_nSlots))
 {
 }
 

@@ -1,22 +1,28 @@
 // The status window's dialogs read the printer through request threads, one
-// slot per step. This base keeps the slots and the count of running
-// requests, disables Refresh and shows the busy pointer while any runs, and
-// waits for them when the dialog closes.
+// slot per step. This base keeps the run's settings (the printer and how to
+// reach it) for the requests, the slots and the count of running requests,
+// disables Refresh and shows the busy pointer while any runs, and waits for
+// them when the dialog closes.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "DlgModaless.h"
 #include "ThreadMibAccess.h"
+#include "VigiloSettings.h"
 
 class CDlgMibRequests : public CDlgModaless {
 public:
-    CDlgMibRequests(UINT a_nIdTemplate, LPCWSTR a_pszPosName, int a_nSlots);
+    CDlgMibRequests(UINT a_nIdTemplate, LPCWSTR a_pszPosName, int a_nSlots, const CVigiloOptions& a_settings);
     ~CDlgMibRequests() override;
+
+    const CVigiloOptions& Settings() const { return m_settings; }
+    std::int32_t DeviceIndex() const { return m_settings.nDeviceIndex; }
 
     // The requests that run now (tests and traces).
     int GetRunningCount() const { return m_nRunning; }
@@ -41,7 +47,7 @@ protected:
     {
         if (a_nSlot < 0 || a_nSlot >= static_cast<int>(m_apRequests.size()) || m_apRequests[a_nSlot])
             return false;
-        auto pRequest = std::make_unique<CThreadMibAccess>(m_hWnd);
+        auto pRequest = std::make_unique<CThreadMibAccess>(m_hWnd, m_settings);
         pRequest->m_nMessage = a_nMessage ? a_nMessage : FinishMessage();
         pRequest->m_wParam = a_wParam;
         pRequest->m_lParam = a_lParam;
@@ -95,6 +101,7 @@ private:
     static UINT FinishMessage();
     bool Launch(int a_nSlot, std::unique_ptr<CThreadMibAccess> a_pRequest);
 
+    const CVigiloOptions m_settings;
     std::vector<std::unique_ptr<CThreadMibAccess>> m_apRequests;
     HCURSOR m_hCursor = nullptr;
     int m_nRunning = 0;

@@ -30,7 +30,8 @@ std::string Suffixed(const char* a_pszColumn, std::uint32_t a_nIndex)
 
 } // namespace
 
-CDlgNetwork::CDlgNetwork() : CDlgMibRequests(IDD_DLG_NETWORK, kPosStatusNetwork, kStepCount)
+CDlgNetwork::CDlgNetwork(const CVigiloOptions& a_settings)
+    : CDlgMibRequests(IDD_DLG_NETWORK, kPosStatusNetwork, kStepCount, a_settings)
 {
     SetHelpContext(28);
 }

@@ -17,7 +17,7 @@ class CDlgNetwork : public CDlgMibRequests {
 public:
     static constexpr int kStepCount = 8;
 
-    CDlgNetwork();
+    explicit CDlgNetwork(const CVigiloOptions& a_settings);
 
     winui::Window m_lstCategories;  // list box: entry data = category
     CListCtrlEx m_lstInformation;

@@ -13,7 +13,6 @@
 #include "ValueFormat.h"
 #include "VigiloApp.h"
 #include "VigiloMessages.h"
-#include "VigiloSettings.h"
 #include "accelerators.h"
 #include "art.h"
 #include "dlg_devices.h"
@@ -34,14 +33,10 @@ constexpr int kSizeColumn = 4;
 constexpr char kOidInputDefault[] = "1.3.6.1.2.1.43.5.1.1.6";
 constexpr char kOidOutputDefault[] = "1.3.6.1.2.1.43.5.1.1.7";
 
-std::int32_t Device()
+// A row's identifier in a table indexed by device and row.
+std::string Column(const char* a_pszTable, int a_nColumn, std::int32_t a_nDevice, std::uint32_t a_nIndex)
 {
-    return GetVigiloSettings().nDeviceIndex;
-}
-
-std::string Column(const char* a_pszTable, int a_nColumn, std::uint32_t a_nIndex)
-{
-    return std::string(a_pszTable) + "." + std::to_string(a_nColumn) + "." + std::to_string(Device()) + "." +
+    return std::string(a_pszTable) + "." + std::to_string(a_nColumn) + "." + std::to_string(a_nDevice) + "." +
            std::to_string(a_nIndex);
 }
 
@@ -50,7 +45,7 @@ std::string Column(const char* a_pszTable, int a_nColumn, std::uint32_t a_nIndex
 // ---- A page
 
 CDlgPaperChild::CDlgPaperChild(CDlgPaperMain& a_main, UINT a_nIdsLabel, bool a_bReadOnly)
-    : CDlgMibRequests(IDD_DLG_PAPER_PAGE, nullptr, 1), m_main(a_main), m_nIdsLabel(a_nIdsLabel),
+    : CDlgMibRequests(IDD_DLG_PAPER_PAGE, nullptr, 1, a_main.Settings()), m_main(a_main), m_nIdsLabel(a_nIdsLabel),
       m_bReadOnly(a_bReadOnly)
 {
 }
@@ -135,7 +130,7 @@ bool CDlgPaperChild::ApplyDefault()
     if (!m_cmbDefault.GetSelectedData(nDevice))
         return false;
     CMibRequest request;
-    ApplyVigiloSettings(request);
+    ApplyVigiloSettings(Settings(), request);
     CMibValue value{CObjectId(DefaultOid())};
     value.SetInteger(nDevice);
     request.Values().push_back(std::move(value));
@@ -207,14 +202,13 @@ void CDlgPaperIn::ClearData()
 
 bool CDlgPaperIn::StartFirstStep()
 {
-    return StartStep(0, [](CThreadMibAccess& a_req) {
-        a_req.SetLoadEntry("1.3.6.1.2.1.43.8.2.1.13." + std::to_string(Device()));
-    });
+    const std::string strNames = "1.3.6.1.2.1.43.8.2.1.13." + std::to_string(DeviceIndex());
+    return StartStep(0, [&](CThreadMibAccess& a_req) { a_req.SetLoadEntry(strNames); });
 }
 
 std::string CDlgPaperIn::DefaultOid() const
 {
-    return std::string(kOidInputDefault) + "." + std::to_string(Device());
+    return std::string(kOidInputDefault) + "." + std::to_string(DeviceIndex());
 }
 
 void CDlgPaperIn::OnStep(int a_nStep, const CMibValueList& a_values)
@@ -226,8 +220,8 @@ void CDlgPaperIn::OnStep(int a_nStep, const CMibValueList& a_values)
         std::vector<std::int32_t> tags = {0};
         for (std::uint32_t n : m_indexes) {
             for (int nColumn : {2, 8, 9, 10})
-                oids.push_back(Column("1.3.6.1.2.1.43.8.2.1", nColumn, n));
-            oids.push_back(Column("1.3.6.1.4.1.32473.1.2.2.23.1.1", 2, n));
+                oids.push_back(Column("1.3.6.1.2.1.43.8.2.1", nColumn, DeviceIndex(), n));
+            oids.push_back(Column("1.3.6.1.4.1.32473.1.2.2.23.1.1", 2, DeviceIndex(), n));
             tags.insert(tags.end(), {0, 1, 2, 3, 4});
         }
         StartStep(1, [&](CThreadMibAccess& a_req) { a_req.SetLoad(oids, tags); });
@@ -291,7 +285,8 @@ void CDlgPaperIn::StartSizeNames()
     for (auto& [nCode, strName] : m_sizeNames) {
         strName = ResourceStrings().Load(kIdsUnknownSize);
         if (nCode > 0)
-            oids.push_back(Column("1.3.6.1.4.1.32473.1.2.2.6.1.1", 2, static_cast<std::uint32_t>(nCode)));
+            oids.push_back(
+                Column("1.3.6.1.4.1.32473.1.2.2.6.1.1", 2, DeviceIndex(), static_cast<std::uint32_t>(nCode)));
     }
     StartStep(2, [&](CThreadMibAccess& a_req) { a_req.SetLoad(oids); });
 }
@@ -326,14 +321,13 @@ void CDlgPaperOut::ClearData()
 
 bool CDlgPaperOut::StartFirstStep()
 {
-    return StartStep(0, [](CThreadMibAccess& a_req) {
-        a_req.SetLoadEntry("1.3.6.1.2.1.43.9.2.1.7." + std::to_string(Device()));
-    });
+    const std::string strNames = "1.3.6.1.2.1.43.9.2.1.7." + std::to_string(DeviceIndex());
+    return StartStep(0, [&](CThreadMibAccess& a_req) { a_req.SetLoadEntry(strNames); });
 }
 
 std::string CDlgPaperOut::DefaultOid() const
 {
-    return std::string(kOidOutputDefault) + "." + std::to_string(Device());
+    return std::string(kOidOutputDefault) + "." + std::to_string(DeviceIndex());
 }
 
 void CDlgPaperOut::OnStep(int a_nStep, const CMibValueList& a_values)
@@ -344,7 +338,7 @@ void CDlgPaperOut::OnStep(int a_nStep, const CMibValueList& a_values)
         std::vector<std::int32_t> tags = {0};
         for (std::uint32_t o : m_indexes) {
             for (int nColumn : {2, 3, 4, 5})
-                oids.push_back(Column("1.3.6.1.2.1.43.9.2.1", nColumn, o));
+                oids.push_back(Column("1.3.6.1.2.1.43.9.2.1", nColumn, DeviceIndex(), o));
             tags.insert(tags.end(), {0, 1, 2, 3});
         }
         StartStep(1, [&](CThreadMibAccess& a_req) { a_req.SetLoad(oids, tags); });
@@ -386,17 +380,18 @@ void CDlgPaperOut::OnStep(int a_nStep, const CMibValueList& a_values)
 
 // ---- The dialog
 
-CDlgPaperMain::CDlgPaperMain() : CDlgMibRequests(IDD_DLG_PAPER, kPosStatusPaper, 0)
+CDlgPaperMain::CDlgPaperMain(const CVigiloOptions& a_settings)
+    : CDlgMibRequests(IDD_DLG_PAPER, kPosStatusPaper, 0, a_settings)
 {
     SetHelpContext(26);
 }
 
 CDlgPaperMain::~CDlgPaperMain() = default;
 
-bool CDlgPaperMain::IsReadOnly()
+bool CDlgPaperMain::IsReadOnly() const
 {
     const CVigiloApp* app = CVigiloApp::Instance();
-    return GetVigiloSettings().nAccessMode == accessGateway || (app && app->IsEmulation());
+    return Settings().nAccessMode == accessGateway || (app && app->IsEmulation());
 }
 
 void CDlgPaperMain::DoDataExchange(winui::DataExchange& a_dx)

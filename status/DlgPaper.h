@@ -101,7 +101,7 @@ private:
 
 class CDlgPaperMain : public CDlgMibRequests {
 public:
-    CDlgPaperMain();
+    explicit CDlgPaperMain(const CVigiloOptions& a_settings);
     ~CDlgPaperMain() override;
 
     winui::Window m_tabs;
@@ -112,7 +112,7 @@ public:
     void OnPageCountChanged();
     // Whether the dialog only shows (gateway access or an emulating
     // printer).
-    static bool IsReadOnly();
+    bool IsReadOnly() const;
 
 protected:
     BOOL OnInitDialog() override;

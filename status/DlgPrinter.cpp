@@ -9,7 +9,6 @@
 #include "ValueFormat.h"
 #include "VigiloApp.h"
 #include "VigiloMessages.h"
-#include "VigiloSettings.h"
 #include "art.h"
 #include "dlg_devices.h"
 
@@ -56,14 +55,6 @@ constexpr struct {
     std::int32_t nCode;
 } kTestPages[] = {{IDC_TEST_STATUS, 101}, {IDC_TEST_DUPLEX, 102}, {IDC_TEST_NETWORK, 103}, {IDC_TEST_DEMO, 104}};
 
-std::string Private(const char* a_pszColumn, std::int32_t a_nRow = -1)
-{
-    std::string strOid = std::string(kPrivate) + a_pszColumn + "." + std::to_string(GetVigiloSettings().nDeviceIndex);
-    if (a_nRow >= 0)
-        strOid += "." + std::to_string(a_nRow);
-    return strOid;
-}
-
 bool IsChecked(HWND a_hButton)
 {
     return ::SendMessageW(a_hButton, BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -71,12 +62,21 @@ bool IsChecked(HWND a_hButton)
 
 } // namespace
 
-CDlgPrinter::CDlgPrinter() : CDlgMibRequests(IDD_DLG_PRINTER, kPosStatusPrinter, 3)
+CDlgPrinter::CDlgPrinter(const CVigiloOptions& a_settings)
+    : CDlgMibRequests(IDD_DLG_PRINTER, kPosStatusPrinter, 3, a_settings)
 {
     SetHelpContext(29);
 }
 
 CDlgPrinter::~CDlgPrinter() = default;
+
+std::string CDlgPrinter::Private(const char* a_pszColumn, std::int32_t a_nRow) const
+{
+    std::string strOid = std::string(kPrivate) + a_pszColumn + "." + std::to_string(DeviceIndex());
+    if (a_nRow >= 0)
+        strOid += "." + std::to_string(a_nRow);
+    return strOid;
+}
 
 void CDlgPrinter::DoDataExchange(winui::DataExchange& a_dx)
 {
@@ -136,7 +136,7 @@ void CDlgPrinter::Refresh()
     UpdateData(false);
     ResetInformation();
     EnableSettings(false);
-    const std::int32_t d = GetVigiloSettings().nDeviceIndex;
+    const std::int32_t d = DeviceIndex();
     EnableTestButtons(false);
     StartStep(kSlotSettings, 0, [&](CThreadMibAccess& a_req) { a_req.SetLoad({Private("3.1.1.1")}); });
     StartStep(kSlotCommands, 0, [&](CThreadMibAccess& a_req) {
@@ -302,7 +302,7 @@ void CDlgPrinter::SendTestPage(std::int32_t a_nCode)
     const auto it = m_testCommands.find(a_nCode);
     if (m_pTestPage || it == m_testCommands.end())
         return;
-    auto pRequest = std::make_unique<CThreadMibAccess>(m_hWnd);
+    auto pRequest = std::make_unique<CThreadMibAccess>(m_hWnd, Settings());
     pRequest->m_nMessage = g_nMsgFinishMibAccessSheet;
     CMibValue value{CObjectId(Private("21.1.1.3", it->second))};
     value.SetInteger(1);
@@ -402,7 +402,7 @@ bool CDlgPrinter::WriteStandby()
     }
     auto store = [&](std::int32_t a_nValue) {
         CMibRequest request;
-        ApplyVigiloSettings(request);
+        ApplyVigiloSettings(Settings(), request);
         CMibValue value{CObjectId(Private(kStandbyColumn))};
         value.SetInteger(a_nValue);
         request.Values().push_back(std::move(value));
@@ -424,7 +424,7 @@ bool CDlgPrinter::WriteStandby()
 bool CDlgPrinter::WriteSettings()
 {
     CMibRequest request;
-    ApplyVigiloSettings(request);
+    ApplyVigiloSettings(Settings(), request);
     if (m_nSettingRow != 0) {
         for (const Setting& setting : kSettings) {
             HWND hBox = GetDlgItem(setting.nId);

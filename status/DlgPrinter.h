@@ -14,7 +14,7 @@
 
 class CDlgPrinter : public CDlgMibRequests {
 public:
-    CDlgPrinter();
+    explicit CDlgPrinter(const CVigiloOptions& a_settings);
     ~CDlgPrinter() override;
 
     CComboBoxData m_cmbStandby;
@@ -32,6 +32,9 @@ protected:
     void OnRunningChanged() override;
 
 private:
+    // A setting of the private MIB: a_pszColumn below its prefix, then the
+    // device index and, for a_nRow 0 or above, the row.
+    std::string Private(const char* a_pszColumn, std::int32_t a_nRow = -1) const;
     template <class Prepare>
     bool StartStep(int a_nSlot, LPARAM a_lParam, Prepare a_prepare)
     {

@@ -1,9 +1,7 @@
 #include "ThreadMibAccess.h"
 
-#include "VigiloSettings.h"
-
-CThreadMibAccess::CThreadMibAccess(HWND a_hOwner)
-    : m_hOwner(a_hOwner), m_hEventExit(winui::CreateManualEvent())
+CThreadMibAccess::CThreadMibAccess(HWND a_hOwner, const CVigiloOptions& a_settings)
+    : m_hOwner(a_hOwner), m_settings(a_settings), m_hEventExit(winui::CreateManualEvent())
 {
 }
 
@@ -32,7 +30,7 @@ void CThreadMibAccess::SetLoad(const std::vector<std::string>& a_oids, const std
 
 BOOL CThreadMibAccess::InitInstance()
 {
-    ApplyVigiloSettings(m_request);
+    ApplyVigiloSettings(m_settings, m_request);
     if (!m_request.Values().empty()) {
         switch (m_nAccess) {
         case accessLoad: m_request.Load(); break;

@@ -14,6 +14,7 @@
 #include "Handle.h"
 #include "MibRequest.h"
 #include "UiThread.h"
+#include "VigiloSettings.h"
 
 // Waits without limit for a thread's exit event, then for the thread's very
 // end (the event is set just before it); nothing for a thread never started.
@@ -23,7 +24,9 @@ class CThreadMibAccess : public winui::UiThread {
 public:
     enum Access : std::int32_t { accessNone = 0, accessLoad = 1, accessLoadEntry = 2, accessStore = 3 };
 
-    explicit CThreadMibAccess(HWND a_hOwner);
+    // a_settings: the run's address, community and access mode, which the
+    // request takes when it runs.
+    CThreadMibAccess(HWND a_hOwner, const CVigiloOptions& a_settings);
 
     // A walk of the subtree under a_strOid.
     void SetLoadEntry(const std::string& a_strOid);
@@ -49,5 +52,6 @@ public:
     LPARAM m_lParam = 0;
 
 private:
+    const CVigiloOptions m_settings;
     winui::UniqueHandle m_hEventExit;
 };

@@ -5,7 +5,6 @@
 #include "MibRequest.h"
 #include "ThreadMibAccess.h"
 #include "VigiloMessages.h"
-#include "VigiloSettings.h"
 #include "Window.h"
 
 namespace {
@@ -17,9 +16,9 @@ winui::UniqueHandle CreateAutoEvent()
 
 } // namespace
 
-CThreadPolling::CThreadPolling(const IStringTable& a_strings)
-    : m_strings(a_strings), m_hEventWake(CreateAutoEvent()), m_hEventExit(winui::CreateManualEvent()),
-      m_hEventReceive(CreateAutoEvent())
+CThreadPolling::CThreadPolling(const IStringTable& a_strings, const CVigiloOptions& a_settings)
+    : m_strings(a_strings), m_settings(a_settings), m_hEventWake(CreateAutoEvent()),
+      m_hEventExit(winui::CreateManualEvent()), m_hEventReceive(CreateAutoEvent())
 {
 }
 
@@ -37,11 +36,10 @@ void CThreadPolling::WaitExit()
 
 void CThreadPolling::loadAlert()
 {
-    const CVigiloOptions& settings = GetVigiloSettings();
     CMibRequest request;
-    ApplyVigiloSettings(request);
+    ApplyVigiloSettings(m_settings, request);
     // The no-answer alert stands in the table when the printer is silent.
-    LoadAlerts(request, settings.nDeviceIndex, rulesVigilo, m_strings, m_alerts);
+    LoadAlerts(request, m_settings.nDeviceIndex, rulesVigilo, m_strings, m_alerts);
 }
 
 BOOL CThreadPolling::InitInstance()

@@ -12,13 +12,15 @@
 #include "Handle.h"
 #include "PrinterAlert.h"
 #include "UiThread.h"
+#include "VigiloSettings.h"
 
 class IStringTable;
 
 class CThreadPolling : public winui::UiThread {
 public:
-    // a_strings: the texts of the alerts (the program's string table).
-    explicit CThreadPolling(const IStringTable& a_strings);
+    // a_strings: the texts of the alerts (the program's string table);
+    // a_settings: the printer and how to reach it.
+    CThreadPolling(const IStringTable& a_strings, const CVigiloOptions& a_settings);
 
     // Longest wait between two cycles, in ms; set before the start.
     DWORD m_dwInterval = 10000;
@@ -47,6 +49,7 @@ private:
     void loadAlert();
 
     const IStringTable& m_strings;
+    const CVigiloOptions m_settings;
     winui::UniqueHandle m_hEventWake;
     winui::UniqueHandle m_hEventExit;
     winui::UniqueHandle m_hEventReceive;

@@ -49,12 +49,12 @@ void CVigiloApp::ShowStartMessage(const std::wstring& a_strText) const
     ::MessageBoxW(nullptr, a_strText.c_str(), GetAppName().c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
-bool CVigiloApp::ProbePrivateMib()
+bool CVigiloApp::ProbePrivateMib() const
 {
     CObjectId oid(kPrivateMibProbe);
-    oid.Append(static_cast<std::uint32_t>(GetVigiloSettings().nDeviceIndex));
+    oid.Append(static_cast<std::uint32_t>(m_settings.nDeviceIndex));
     CMibRequest request;
-    ApplyVigiloSettings(request);
+    ApplyVigiloSettings(m_settings, request);
     request.Values().emplace_back(oid);
     request.Load();
     return !request.Values().empty() && request.Values().front().IsInteger();
@@ -80,10 +80,9 @@ BOOL CVigiloApp::InitInstance()
         m_nExitCode = kExitBadCommandLine;
         return FALSE;
     }
-    SetVigiloSettings(line.options);
-    const CVigiloOptions& settings = GetVigiloSettings();
+    m_settings = line.options;
 
-    m_pLock = std::make_unique<CStatusWindowLock>(settings.strAddress, settings.nDeviceIndex);
+    m_pLock = std::make_unique<CStatusWindowLock>(m_settings.strAddress, m_settings.nDeviceIndex);
     m_pLock->Lock();
     // Whichever way the start ends, others for this printer may go on.
     struct CUnlockAtEnd {
@@ -101,7 +100,7 @@ BOOL CVigiloApp::InitInstance()
     SetHelpFilePath(ReadHelpFilePath());
     m_bPrivateMib = ProbePrivateMib();
 
-    m_pDlgMain = std::make_unique<CDlgMain>();
+    m_pDlgMain = std::make_unique<CDlgMain>(m_settings);
     if (!m_pDlgMain->Create()) {
         Trace("CVigiloApp::InitInstance(), the main dialog cannot be made\n");
         m_nExitCode = kExitNoWindow;
@@ -111,7 +110,7 @@ BOOL CVigiloApp::InitInstance()
     m_pDlgMain->ShowWindow(SW_SHOW);
     ::UpdateWindow(m_pDlgMain->GetSafeHwnd());
 
-    m_pPolling = std::make_unique<CThreadPolling>(ResourceStrings());
+    m_pPolling = std::make_unique<CThreadPolling>(ResourceStrings(), m_settings);
     m_pPolling->m_dwInterval = kPollingInterval;
     m_pPolling->m_hTarget = m_pDlgMain->GetSafeHwnd();
     if (!m_pPolling->Start()) {

@@ -1,8 +1,9 @@
-// Vigilo's application object: reads the command line, makes sure one
-// status window per printer and device index exists, finds the help file,
-// asks whether the printer answers the maker's private MIB, opens the main
-// dialog and starts the status polling thread; at the end it undoes all of
-// that in reverse.
+// Vigilo's application object: reads the command line into the run's
+// settings, which it keeps and hands to the main dialog and the polling
+// thread; makes sure one status window per printer and device index exists,
+// finds the help file, asks whether the printer answers the maker's private
+// MIB, opens the main dialog and starts the status polling thread; at the
+// end it undoes all of that in reverse.
 #pragma once
 
 #include <windows.h>
@@ -38,6 +39,8 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
 
+    // The printer and how to reach it, from the command line.
+    const CVigiloOptions& GetSettings() const { return m_settings; }
     bool PrivateMibAnswered() const { return m_bPrivateMib; }
     CThreadPolling* GetPolling() const { return m_pPolling.get(); }
 
@@ -55,9 +58,10 @@ private:
     // program's name.
     void ShowStartMessage(const std::wstring& a_strText) const;
     // Whether the printer answers the maker's private MIB for its device.
-    static bool ProbePrivateMib();
+    bool ProbePrivateMib() const;
 
     std::wstring m_strCommandLine;
+    CVigiloOptions m_settings;
     MIBHANDLE m_hGateway = 0;
     bool m_bPrivateMib = false;
     int m_nExitCode = 0;

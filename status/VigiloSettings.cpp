@@ -1,25 +1,8 @@
 #include "VigiloSettings.h"
 
-namespace {
-
-CVigiloOptions g_settings;
-
-} // namespace
-
-void SetVigiloSettings(const CVigiloOptions& a_options)
+void ApplyVigiloSettings(const CVigiloOptions& a_settings, CMibRequest& a_request)
 {
-    g_settings = a_options;
-}
-
-const CVigiloOptions& GetVigiloSettings()
-{
-    return g_settings;
-}
-
-void ApplyVigiloSettings(CMibRequest& a_request)
-{
-    const CVigiloOptions& settings = GetVigiloSettings();
-    a_request.SetAccessMode(settings.nAccessMode);
-    a_request.SetCommunity(settings.strCommunity);
-    SetRequestAddress(a_request, settings.strAddress);
+    a_request.SetAccessMode(a_settings.nAccessMode);
+    a_request.SetCommunity(a_settings.strCommunity);
+    SetRequestAddress(a_request, a_settings.strAddress);
 }

@@ -1,6 +1,7 @@
 // Vigilo's command line: tokens with quotes, options in any case, the value
 // an option takes whatever it looks like, the messages, the address in its
-// normal form and the single-instance names built from it.
+// normal form, the requests made with the settings and the single-instance
+// names built from it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "CommandLine.h"
 #include "StatusWindowName.h"
+#include "VigiloSettings.h"
 
 namespace {
 
@@ -94,6 +96,25 @@ TEST(VigiloCommandLine, IndexNumbersAreClampedNotWrapped)
     EXPECT_EQ(LeadingDecimal("-99999999999999999999"), INT32_MIN);
     EXPECT_EQ(LeadingDecimal("+5"), 5);
     EXPECT_EQ(LeadingDecimal("-"), 0);
+}
+
+// A request made with the settings reaches the printer the command line
+// named, as the kind of address it was found to be, whichever way an IPX
+// address was written.
+TEST(VigiloCommandLine, RequestsTakeTheSettings)
+{
+    for (const char* text : {"/c public 192.168.001.020", "/G /C rivod 1a-00a0c9123456", "/AD 1a.00a0c9123456",
+                             "BEEF:0080ABCDEF01 /H 2"}) {
+        SCOPED_TRACE(text);
+        const CCommandLine line = ParseVigiloCommandLine(text);
+        ASSERT_EQ(line.error, CommandLineError::None);
+        CMibRequest request;
+        ApplyVigiloSettings(line.options, request);
+        EXPECT_EQ(request.GetAddressKind(), line.options.nAddressKind);
+        EXPECT_EQ(request.GetAddress(), line.options.strAddress);
+        EXPECT_EQ(request.GetCommunity(), line.options.strCommunity);
+        EXPECT_EQ(request.GetAccessMode(), line.options.nAccessMode);
+    }
 }
 
 TEST(VigiloCommandLine, SingleInstanceNames)

@@ -104,14 +104,13 @@ protected:
             return std::vector<Datagram>{{m_mib.Answer(a_r)}};
         });
         SetEnv("LUMET_SNMP_PORT", std::to_string(m_agent->Port()));
-        CVigiloOptions options;
-        options.strAddress = "127.0.0.1";
-        options.nAddressKind = addressIp;
-        options.strCommunity = "public";
-        options.nDeviceIndex = 1;
-        SetVigiloSettings(options);
+        m_settings.strAddress = "127.0.0.1";
+        m_settings.nAddressKind = addressIp;
+        m_settings.strCommunity = "public";
+        m_settings.nDeviceIndex = 1;
     }
 
+    CVigiloOptions m_settings;
     MiniMib m_mib;
     std::unique_ptr<FaultAgent> m_agent;
     CRecordingWindow m_window;
@@ -119,7 +118,9 @@ protected:
 
 TEST_F(VigiloThreads, ARequestPostsItsStepWithTheTaggedResults)
 {
-    CThreadMibAccess thread(m_window.Get());
+    CThreadMibAccess thread(m_window.Get(), m_settings);
+    // The thread keeps the settings it was made with.
+    m_settings.strCommunity = "changed";
     thread.m_nMessage = g_nMsgFinishMibAccess;
     thread.m_wParam = 4;
     thread.m_lParam = 1;
@@ -145,11 +146,11 @@ TEST_F(VigiloThreads, ARequestPostsItsStepWithTheTaggedResults)
 
 TEST_F(VigiloThreads, AWalkAndAnEmptyRequestPostToo)
 {
-    CThreadMibAccess walk(m_window.Get());
+    CThreadMibAccess walk(m_window.Get(), m_settings);
     walk.m_nMessage = g_nMsgFinishMibAccess;
     walk.m_wParam = 2;
     walk.SetLoadEntry("1.3.6.1.2.1.43.18.1.1");
-    CThreadMibAccess empty(m_window.Get());
+    CThreadMibAccess empty(m_window.Get(), m_settings);
     empty.m_nMessage = g_nMsgFinishMibAccess;
     empty.m_wParam = 3;
     ASSERT_TRUE(walk.Start());
@@ -168,7 +169,7 @@ TEST_F(VigiloThreads, AWindowThatIsGoneGetsNothing)
     CRecordingWindow gone;
     const HWND hGone = gone.Get();
     gone.Destroy();
-    CThreadMibAccess thread(hGone);
+    CThreadMibAccess thread(hGone, m_settings);
     thread.m_nMessage = g_nMsgFinishMibAccess;
     thread.SetLoad({"1.3.6.1.2.1.1.7.0"});
     ASSERT_TRUE(thread.Start());
@@ -181,7 +182,7 @@ TEST_F(VigiloThreads, AWindowThatIsGoneGetsNothing)
 TEST_F(VigiloThreads, OneReceiveLetsExactlyOneCycleRunAndPostQuitEndsEveryWait)
 {
     CResourceStringTable strings;
-    CThreadPolling polling(strings);
+    CThreadPolling polling(strings, m_settings);
     polling.m_hTarget = m_window.Get();
     polling.m_dwInterval = 50;
     ASSERT_TRUE(polling.Start());
@@ -208,7 +209,7 @@ TEST_F(VigiloThreads, ASilentPrinterGivesTheNoAnswerAlert)
     SetEnv("LUMET_SNMP_RETRIES", "0");
     m_agent->SetScript([](const Request&) { return std::vector<Datagram>{}; });
     CResourceStringTable strings;
-    CThreadPolling polling(strings);
+    CThreadPolling polling(strings, m_settings);
     polling.m_hTarget = m_window.Get();
     polling.m_dwInterval = 60000;
     ASSERT_TRUE(polling.Start());
