@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "AddressNet.h"
+#include "Communities.h"
 #include "DlgAbout.h"
 #include "DlgSetup.h"
 #include "HelpFile.h"
@@ -36,8 +37,6 @@ constexpr UINT kIdsNoBrowser = 1000;
 constexpr UINT kIdsNotAPrinter = 1001;
 constexpr UINT kIdsBrowserFails = 1002;
 constexpr UINT kIdsNotInstalled = 1003;
-// The status window's community: fixed, not the notification community.
-constexpr char kStatusCommunity[] = "rivod";
 
 std::string Narrow(const std::wstring& a_str)
 {

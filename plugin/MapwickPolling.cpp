@@ -1,14 +1,13 @@
 #include "MapwickPolling.h"
 
 #include "AlertLoader.h"
+#include "Communities.h"
 #include "MapwickMessages.h"
 #include "MibRequest.h"
 #include "ResourceStringTable.h"
 #include "Trace.h"
 
 namespace {
-
-constexpr char kReadCommunity[] = "vestry";
 
 unsigned HandleOf(const winui::UiThread& a_thread)
 {

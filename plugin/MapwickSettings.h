@@ -1,6 +1,6 @@
 // Mapwick's six settings as one value: what the Setup window edits and the
-// registry keeps under "Control", with the defaults of a missing value and
-// the interval's clamping. The application owns the current value; worker
+// registry keeps under "Control" (names and defaults in ProductKeys.h), and
+// how a stored value reads, the interval clamped. The application owns the current value; worker
 // threads take a copy when they need one and never read a window. Portable.
 #pragma once
 
@@ -20,14 +20,7 @@ struct CMapwickSettings {
     int nPollingTime = 0;     // minutes
     std::string strCommunity; // the alert notifications' community, UTF-8
 
-    // The value a missing registry value reads as.
-    static constexpr std::uint32_t kDefaultStatusWatch = 1;
-    static constexpr std::uint32_t kDefaultAutoSearch = 1;
-    static constexpr std::uint32_t kDefaultTrapAccept = 0;
-    static constexpr std::uint32_t kDefaultWriteEvent = 0;
-    static constexpr std::uint32_t kDefaultPollingTime = 5;
-    static constexpr const char* kDefaultCommunity = "vestry";
-
+    // A missing registry value reads as its default (ProductKeys.h).
     // A stored flag is on only when it is 1.
     static bool FlagFromStored(std::uint32_t a_dw) { return a_dw == 1; }
     // A stored interval of 0 reads as the least, one above the most as the most.

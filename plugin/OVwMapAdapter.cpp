@@ -3,13 +3,13 @@
 #include <cstdlib>
 
 #include "AddressNet.h"
+#include "Communities.h"
 #include "OVsnmp.h"
 #include "OVwMap.h"
 #include "ObjectId.h"
 
 namespace {
 
-constexpr char kEventCommunity[] = "vestry";
 constexpr char kEventId[] = "1.3.6.1.4.1.11.2.17.1.59047936";
 // The management station's notification port: ours to choose; tests and the
 // demo point it at their own receiver.
@@ -127,7 +127,7 @@ void COVwMapAdapter::SendEvent(const std::string& a_strStation, std::int32_t a_n
         strPeer = ipx.Format();
     else
         return;
-    OVsnmpSession* pSession = OVsnmpOpen(kEventCommunity, strPeer.c_str(), OVSNMP_DEFAULT_RETRIES, 8,
+    OVsnmpSession* pSession = OVsnmpOpen(kReadCommunity, strPeer.c_str(), OVSNMP_DEFAULT_RETRIES, 8,
                                          OVSNMP_DEFAULT_PORT, OVSNMP_DEFAULT_PORT, nullptr, nullptr);
     if (!pSession)
         return;

@@ -1,16 +1,12 @@
 #include "SearchProbe.h"
 
+#include "Communities.h"
 #include "MibRequest.h"
 #include "PrinterIdent.h"
+#include "PrinterMib.h"
 
 namespace {
 
-// The fixed read community of the plug-in's own reads.
-constexpr char kReadCommunity[] = "vestry";
-constexpr char kDeviceDescr[] = "1.3.6.1.2.1.25.3.2.1.3";
-constexpr char kCurrentOperator[] = "1.3.6.1.2.1.43.5.1.1.4";
-constexpr char kMarkerDefaultIndex[] = "1.3.6.1.2.1.43.5.1.1.8";
-constexpr char kMarkerMarkTech[] = "1.3.6.1.2.1.43.10.2.1.2";
 constexpr std::int32_t kMarkTechUnknown = 2;
 
 // A request for the object's address; false when the text is neither kind.
@@ -52,7 +48,7 @@ bool checkPrinter(CSearchObject& a_object)
     if (a_object.strAddress.empty())
         return false;
     CMibRequest request;
-    if (!Get(request, a_object, ModeOf(a_object), WithIndex(kDeviceDescr, a_object.nDeviceIndex)) ||
+    if (!Get(request, a_object, ModeOf(a_object), WithIndex(kOidDeviceDescr, a_object.nDeviceIndex)) ||
         request.Values().empty())
         return false;
     const CMibValue& description = request.Values().front();
@@ -69,7 +65,7 @@ bool checkPrinter(CSearchObject& a_object)
 bool checkOperator(const CSearchObject& a_object)
 {
     CMibRequest request;
-    return Get(request, a_object, accessPlatformFirst, WithIndex(kCurrentOperator, a_object.nDeviceIndex)) &&
+    return Get(request, a_object, accessPlatformFirst, WithIndex(kOidCurrentOperator, a_object.nDeviceIndex)) &&
            request.GetAccessMode() == accessPlatform;
 }
 
@@ -77,10 +73,10 @@ void loadMarkerTech(CSearchObject& a_object)
 {
     std::int32_t nMarker = 0;
     CMibRequest index;
-    if (Get(index, a_object, ModeOf(a_object), WithIndex(kMarkerDefaultIndex, a_object.nDeviceIndex)) &&
+    if (Get(index, a_object, ModeOf(a_object), WithIndex(kOidMarkerDefaultIndex, a_object.nDeviceIndex)) &&
         !index.Values().empty())
         index.Values().front().GetInteger(nMarker);
-    CObjectId oid = WithIndex(kMarkerMarkTech, a_object.nDeviceIndex);
+    CObjectId oid = WithIndex(kOidMarkerMarkTech, a_object.nDeviceIndex);
     oid.Append(static_cast<std::uint32_t>(nMarker));
     CMibRequest tech;
     if (!Get(tech, a_object, ModeOf(a_object), oid))

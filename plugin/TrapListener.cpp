@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "AlertLoader.h"
+#include "Communities.h"
 #include "MapwickMessages.h"
 #include "MibRequest.h"
 #include "OVwMap.h"
@@ -14,7 +15,6 @@ namespace {
 
 constexpr char kAppName[] = "Lumet_PLUGIN";
 constexpr char kFilter[] = ".1.3.6.1.2.1.43.18.2.0.1";
-constexpr char kReadCommunity[] = "vestry";
 
 CTrapListener* g_pCurrent = nullptr;
 

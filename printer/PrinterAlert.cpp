@@ -185,13 +185,13 @@ CObjectId ComponentNameOid(const CPrinterAlert& a_alert)
     const char* pszColumn = nullptr;
     switch (a_alert.m_nGroup) {
     case 8:
-        pszColumn = "1.3.6.1.2.1.43.8.2.1.13";  // prtInputName
+        pszColumn = kOidInputName;
         break;
     case 9:
-        pszColumn = "1.3.6.1.2.1.43.9.2.1.7";  // prtOutputName
+        pszColumn = kOidOutputName;
         break;
     case 11:
-        pszColumn = "1.3.6.1.2.1.43.11.1.1.6";  // prtMarkerSuppliesDescription
+        pszColumn = kOidMarkerSuppliesDescription;
         break;
     default:
         return {};

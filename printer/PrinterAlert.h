@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "PrinterMib.h"
+
 class CMibValue;
 class CObjectId;
 class IStringTable;
@@ -62,9 +64,6 @@ inline constexpr unsigned kIdsServiceCall = 20910;
 
 // The message text of an alert under a program's rules.
 std::string AlertText(const CPrinterAlert& a_alert, AlertRules a_rules, const IStringTable& a_strings);
-
-// prtAlertTable, the root of the walk.
-inline constexpr const char kOidAlertTable[] = "1.3.6.1.2.1.43.18.1.1";
 
 // Files one value into the field of its prtAlertTable column (the
 // sub-identifier after the table's): severity, training level, group, group

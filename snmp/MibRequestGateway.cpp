@@ -12,14 +12,13 @@
 #include "BerReader.h"
 #include "Kestrel.h"
 #include "MibRequest.h"
+#include "PrinterMib.h"
 #include "TextForms.h"
 #include "Trace.h"
 #include "WalkLimits.h"
 
 namespace {
 
-// hrDeviceDescr of device 1, which names the maker on the maker's printers.
-const char kDeviceDescr1[] = "1.3.6.1.2.1.25.3.2.1.3.1";
 const char kMakerName[] = "ORVAN";
 
 // The library asks for a bigger buffer at most a few times in a row; a
@@ -122,14 +121,16 @@ bool VariableBer(MIBHANDLE a_h, int a_nIndex, const std::vector<std::uint8_t>& a
 // Whether the device's hrDeviceDescr.1 names the maker, in capitals.
 bool IsMakersDevice(MIBHANDLE a_h, const std::string& a_community)
 {
+    // Device 1's description, which names the maker on the maker's printers.
+    const std::string strDescr1 = std::string(kOidDeviceDescr) + ".1";
     std::vector<std::uint8_t> packet;
     std::vector<std::uint8_t> answer;
-    if (!BuildPacket(a_h, MIB_KIND_GET, a_community, kDeviceDescr1, packet) || Send(a_h, packet) != 0 ||
+    if (!BuildPacket(a_h, MIB_KIND_GET, a_community, strDescr1, packet) || Send(a_h, packet) != 0 ||
         !Receive(a_h, answer))
         return false;
     std::string id;
     std::vector<std::uint8_t> abBer;
-    if (VariableId(a_h, 0, answer, id) != 0 || id != kDeviceDescr1 || !VariableBer(a_h, 0, answer, abBer))
+    if (VariableId(a_h, 0, answer, id) != 0 || id != strDescr1 || !VariableBer(a_h, 0, answer, abBer))
         return false;
     std::uint8_t tag;
     std::size_t n;

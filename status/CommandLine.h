@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Communities.h"
 #include "MibRequest.h"
 
 // Tokens: runs of characters between spaces, tabs, carriage returns and
@@ -27,7 +28,7 @@ std::vector<std::string> TokenizeCommandLine(std::string_view a_text);
 struct CVigiloOptions {
     std::string strAddress;
     MibAddressKind nAddressKind = addressNone;
-    std::string strCommunity = "vestry";
+    std::string strCommunity = kReadCommunity;
     MibAccessMode nAccessMode = accessPlatform;
     std::int32_t nDeviceIndex = 0;
 };

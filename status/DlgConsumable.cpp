@@ -5,6 +5,7 @@
 
 #include "DeviceTexts.h"
 #include "DlgMain.h"
+#include "PrinterMib.h"
 #include "ProductKeys.h"
 #include "ResourceStringTable.h"
 #include "ValueFormat.h"
@@ -70,7 +71,7 @@ void CDlgConsumable::Refresh()
     ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_ERASE);
     const std::int32_t d = DeviceIndex();
     StartStep(kStepMarkerIndex, [&](CThreadMibAccess& a_req) {
-        a_req.SetLoad({"1.3.6.1.2.1.43.5.1.1.8." + std::to_string(d)});
+        a_req.SetLoad({std::string(kOidMarkerDefaultIndex) + "." + std::to_string(d)});
     });
 }
 
@@ -86,7 +87,7 @@ void CDlgConsumable::StartSupplyDetails()
         item.iItem = nRow;
         ::SendMessageW(m_lstSupplies.GetSafeHwnd(), LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
         const std::int64_t nSupply = static_cast<std::int64_t>(item.lParam);
-        oids.push_back(Oid("1.3.6.1.2.1.43.11.1.1.6", d, nSupply));
+        oids.push_back(Oid(kOidMarkerSuppliesDescription, d, nSupply));
         oids.push_back(Oid("1.3.6.1.2.1.43.11.1.1.8", d, nSupply));
         oids.push_back(Oid("1.3.6.1.2.1.43.11.1.1.9", d, nSupply));
         tags.insert(tags.end(), {0, 1, 2});
@@ -143,7 +144,7 @@ void CDlgConsumable::OnFinishMibAccess(WPARAM a_wParam)
         // Without an answer the marker of the last refresh stays.
         if (!values.empty() && values.front().GetInteger(nIndex))
             m_nMarkerIndex = nIndex;
-        const std::string strOid = "1.3.6.1.2.1.43.10.2.1.2." + std::to_string(d) + "." +
+        const std::string strOid = std::string(kOidMarkerMarkTech) + "." + std::to_string(d) + "." +
                                    std::to_string(m_nMarkerIndex);
         StartStep(kStepMarkTech, [&](CThreadMibAccess& a_req) { a_req.SetLoad({strOid}); });
         break;

@@ -12,6 +12,7 @@
 #include "DlgNetwork.h"
 #include "DlgPaper.h"
 #include "DlgPrinter.h"
+#include "PrinterMib.h"
 #include "ProductKeys.h"
 #include "ResourceStringTable.h"
 #include "ThreadMibAccess.h"
@@ -60,8 +61,6 @@ constexpr int kStepPanel = 8;
 
 constexpr char kOidStorageDescr[] = "1.3.6.1.2.1.25.2.3.1.3";
 constexpr char kOidStorageSize[] = "1.3.6.1.2.1.25.2.3.1.5";
-constexpr char kOidCommandCode[] = "1.3.6.1.4.1.32473.1.2.2.21.1.1.2";
-constexpr char kOidCommandRun[] = "1.3.6.1.4.1.32473.1.2.2.21.1.1.3";
 
 struct DeviceButton {
     CBmpButton CDlgMain::*pButton;
@@ -192,20 +191,20 @@ void CDlgMain::Refresh()
 
     const std::int32_t d = DeviceIndex();
     StartStep(kStepMarker, 0, [&](CThreadMibAccess& a_req) {
-        a_req.SetLoad({DeviceOid("1.3.6.1.2.1.43.5.1.1.8", d)});
+        a_req.SetLoad({DeviceOid(kOidMarkerDefaultIndex, d)});
     });
     StartStep(kStepIdentity, 0, [&](CThreadMibAccess& a_req) {
-        a_req.SetLoad({DeviceOid("1.3.6.1.2.1.25.3.2.1.4", d), DeviceOid("1.3.6.1.2.1.25.3.2.1.3", d),
-                       DeviceOid("1.3.6.1.2.1.43.5.1.1.4", d), "1.3.6.1.4.1.32473.1.1.3.1.1.5.0",
+        a_req.SetLoad({DeviceOid("1.3.6.1.2.1.25.3.2.1.4", d), DeviceOid(kOidDeviceDescr, d),
+                       DeviceOid(kOidCurrentOperator, d), "1.3.6.1.4.1.32473.1.1.3.1.1.5.0",
                        "1.3.6.1.4.1.32473.1.1.3.1.1.22.0", "1.3.6.1.4.1.32473.1.1.3.1.4.4.0"},
                       {details::kTagDeviceId, details::rowProductName, details::rowAdministrator,
                        details::rowMacAddress, details::rowIpAddress, details::rowIpxName});
     });
     StartStep(kStepStorages, 0, [&](CThreadMibAccess& a_req) { a_req.SetLoadEntry(kOidStorageDescr); });
     StartStep(kStepInputs, 0,
-                 [&](CThreadMibAccess& a_req) { a_req.SetLoadEntry(DeviceOid("1.3.6.1.2.1.43.8.2.1.13", d)); });
+                 [&](CThreadMibAccess& a_req) { a_req.SetLoadEntry(DeviceOid(kOidInputName, d)); });
     StartStep(kStepOutputs, 0,
-                 [&](CThreadMibAccess& a_req) { a_req.SetLoadEntry(DeviceOid("1.3.6.1.2.1.43.9.2.1.7", d)); });
+                 [&](CThreadMibAccess& a_req) { a_req.SetLoadEntry(DeviceOid(kOidOutputName, d)); });
 
     const CVigiloApp* app = CVigiloApp::Instance();
     if (Settings().nAccessMode != accessGateway && !(app && app->IsEmulation())) {
@@ -213,7 +212,7 @@ void CDlgMain::Refresh()
         for (int nId : {IDC_ONOFFLINE, IDC_EJECT, IDC_CLEAR_ERROR})
             ::EnableWindow(GetDlgItem(nId), FALSE);
         StartStep(kStepPanel, 0,
-                     [&](CThreadMibAccess& a_req) { a_req.SetLoadEntry(DeviceOid(kOidCommandCode, d)); });
+                     [&](CThreadMibAccess& a_req) { a_req.SetLoadEntry(DeviceOid(kOidPanelCommandCode, d)); });
     }
     if (CThreadPolling* pPolling = app ? app->GetPolling() : nullptr)
         pPolling->WakeUp();
@@ -264,7 +263,7 @@ void CDlgMain::SendPanelCommand(std::int32_t a_nCode)
     const auto it = m_commands.find(a_nCode);
     if (it == m_commands.end())
         return;
-    CObjectId oid(DeviceOid(kOidCommandRun, DeviceIndex()));
+    CObjectId oid(DeviceOid(kOidPanelCommandRun, DeviceIndex()));
     oid.Append(static_cast<std::uint32_t>(it->second));
     const bool bStarted = StartStep(kStepPanel, 1, [&](CThreadMibAccess& a_req) {
         CMibValue value(oid);
@@ -367,7 +366,7 @@ void CDlgMain::OnMarker(LPARAM a_lParam, const CThreadMibAccess& a_request)
     if (a_lParam == 0) {
         if (bInteger)
             m_nDefaultMarker = nValue;
-        CObjectId oid(DeviceOid("1.3.6.1.2.1.43.10.2.1.2", DeviceIndex()));
+        CObjectId oid(DeviceOid(kOidMarkerMarkTech, DeviceIndex()));
         oid.Append(static_cast<std::uint32_t>(m_nDefaultMarker));
         StartStep(kStepMarker, 1, [&](CThreadMibAccess& a_req) { a_req.SetLoad({oid.Format()}); });
     } else if (bInteger) {

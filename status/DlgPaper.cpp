@@ -7,6 +7,7 @@
 
 #include "DeviceTexts.h"
 #include "DlgMain.h"
+#include "PrinterMib.h"
 #include "ProductKeys.h"
 #include "ResourceStringTable.h"
 #include "Trace.h"
@@ -33,11 +34,15 @@ constexpr int kSizeColumn = 4;
 constexpr char kOidInputDefault[] = "1.3.6.1.2.1.43.5.1.1.6";
 constexpr char kOidOutputDefault[] = "1.3.6.1.2.1.43.5.1.1.7";
 
-// A row's identifier in a table indexed by device and row.
+// A row's identifier in a column of a table indexed by device and row.
+std::string RowOid(const std::string& a_strColumn, std::int32_t a_nDevice, std::uint32_t a_nIndex)
+{
+    return a_strColumn + "." + std::to_string(a_nDevice) + "." + std::to_string(a_nIndex);
+}
+
 std::string Column(const char* a_pszTable, int a_nColumn, std::int32_t a_nDevice, std::uint32_t a_nIndex)
 {
-    return std::string(a_pszTable) + "." + std::to_string(a_nColumn) + "." + std::to_string(a_nDevice) + "." +
-           std::to_string(a_nIndex);
+    return RowOid(std::string(a_pszTable) + "." + std::to_string(a_nColumn), a_nDevice, a_nIndex);
 }
 
 } // namespace
@@ -202,7 +207,7 @@ void CDlgPaperIn::ClearData()
 
 bool CDlgPaperIn::StartFirstStep()
 {
-    const std::string strNames = "1.3.6.1.2.1.43.8.2.1.13." + std::to_string(DeviceIndex());
+    const std::string strNames = std::string(kOidInputName) + "." + std::to_string(DeviceIndex());
     return StartStep(0, [&](CThreadMibAccess& a_req) { a_req.SetLoadEntry(strNames); });
 }
 
@@ -285,8 +290,7 @@ void CDlgPaperIn::StartSizeNames()
     for (auto& [nCode, strName] : m_sizeNames) {
         strName = ResourceStrings().Load(kIdsUnknownSize);
         if (nCode > 0)
-            oids.push_back(
-                Column("1.3.6.1.4.1.32473.1.2.2.6.1.1", 2, DeviceIndex(), static_cast<std::uint32_t>(nCode)));
+            oids.push_back(RowOid(kOidPaperSizeName, DeviceIndex(), static_cast<std::uint32_t>(nCode)));
     }
     StartStep(2, [&](CThreadMibAccess& a_req) { a_req.SetLoad(oids); });
 }
@@ -321,7 +325,7 @@ void CDlgPaperOut::ClearData()
 
 bool CDlgPaperOut::StartFirstStep()
 {
-    const std::string strNames = "1.3.6.1.2.1.43.9.2.1.7." + std::to_string(DeviceIndex());
+    const std::string strNames = std::string(kOidOutputName) + "." + std::to_string(DeviceIndex());
     return StartStep(0, [&](CThreadMibAccess& a_req) { a_req.SetLoadEntry(strNames); });
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "DlgMain.h"
+#include "PrinterMib.h"
 #include "ProductKeys.h"
 #include "ResourceStringTable.h"
 #include "ValueFormat.h"
@@ -70,12 +71,17 @@ CDlgPrinter::CDlgPrinter(const CVigiloOptions& a_settings)
 
 CDlgPrinter::~CDlgPrinter() = default;
 
-std::string CDlgPrinter::Private(const char* a_pszColumn, std::int32_t a_nRow) const
+std::string CDlgPrinter::DeviceOid(const std::string& a_strObject, std::int32_t a_nRow) const
 {
-    std::string strOid = std::string(kPrivate) + a_pszColumn + "." + std::to_string(DeviceIndex());
+    std::string strOid = a_strObject + "." + std::to_string(DeviceIndex());
     if (a_nRow >= 0)
         strOid += "." + std::to_string(a_nRow);
     return strOid;
+}
+
+std::string CDlgPrinter::Private(const char* a_pszColumn, std::int32_t a_nRow) const
+{
+    return DeviceOid(std::string(kPrivate) + a_pszColumn, a_nRow);
 }
 
 void CDlgPrinter::DoDataExchange(winui::DataExchange& a_dx)
@@ -136,12 +142,10 @@ void CDlgPrinter::Refresh()
     UpdateData(false);
     ResetInformation();
     EnableSettings(false);
-    const std::int32_t d = DeviceIndex();
     EnableTestButtons(false);
-    StartStep(kSlotSettings, 0, [&](CThreadMibAccess& a_req) { a_req.SetLoad({Private("3.1.1.1")}); });
-    StartStep(kSlotCommands, 0, [&](CThreadMibAccess& a_req) {
-        a_req.SetLoadEntry(std::string(kPrivate) + "21.1.1.2." + std::to_string(d));
-    });
+    StartStep(kSlotSettings, 0, [&](CThreadMibAccess& a_req) { a_req.SetLoad({DeviceOid(kOidSettingSetId)}); });
+    StartStep(kSlotCommands, 0,
+              [&](CThreadMibAccess& a_req) { a_req.SetLoadEntry(DeviceOid(kOidPanelCommandCode)); });
 }
 
 void CDlgPrinter::FillStandby(std::int32_t a_nValue)
@@ -169,7 +173,7 @@ void CDlgPrinter::StartPaperNames()
     for (auto& [nCode, strName] : m_sizeNames) {
         strName = ResourceStrings().Load(kIdsUnknownPaperSize);
         if (nCode > 0) {
-            oids.push_back(Private("6.1.1.2", nCode));
+            oids.push_back(DeviceOid(kOidPaperSizeName, nCode));
             tags.push_back(1);
         }
     }
@@ -304,7 +308,7 @@ void CDlgPrinter::SendTestPage(std::int32_t a_nCode)
         return;
     auto pRequest = std::make_unique<CThreadMibAccess>(m_hWnd, Settings());
     pRequest->m_nMessage = g_nMsgFinishMibAccessSheet;
-    CMibValue value{CObjectId(Private("21.1.1.3", it->second))};
+    CMibValue value{CObjectId(DeviceOid(kOidPanelCommandRun, it->second))};
     value.SetInteger(1);
     pRequest->m_request.Values().push_back(std::move(value));
     pRequest->m_nAccess = CThreadMibAccess::accessStore;

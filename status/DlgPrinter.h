@@ -32,8 +32,10 @@ protected:
     void OnRunningChanged() override;
 
 private:
-    // A setting of the private MIB: a_pszColumn below its prefix, then the
-    // device index and, for a_nRow 0 or above, the row.
+    // An object of the printer's device: a_strObject, then the device index
+    // and, for a_nRow 0 or above, the row.
+    std::string DeviceOid(const std::string& a_strObject, std::int32_t a_nRow = -1) const;
+    // A setting of the private MIB: DeviceOid of a_pszColumn below its prefix.
     std::string Private(const char* a_pszColumn, std::int32_t a_nRow = -1) const;
     template <class Prepare>
     bool StartStep(int a_nSlot, LPARAM a_lParam, Prepare a_prepare)

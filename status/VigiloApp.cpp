@@ -3,6 +3,7 @@
 #include "DlgMain.h"
 #include "HelpFile.h"
 #include "MibRequest.h"
+#include "PrinterMib.h"
 #include "StatusWindowLock.h"
 #include "ThreadPolling.h"
 #include "Trace.h"
@@ -14,9 +15,6 @@ namespace {
 constexpr UINT kIdsBadAddress = 1101; // "Bad address.\r\n%s"
 // The status polling thread's period.
 constexpr DWORD kPollingInterval = 30000;
-// The private MIB's entry whose answer tells that the printer speaks it; the
-// device index completes it.
-constexpr char kPrivateMibProbe[] = "1.3.6.1.4.1.32473.1.2.2.3.1.1.1";
 
 } // namespace
 
@@ -51,7 +49,8 @@ void CVigiloApp::ShowStartMessage(const std::wstring& a_strText) const
 
 bool CVigiloApp::ProbePrivateMib() const
 {
-    CObjectId oid(kPrivateMibProbe);
+    // A printer that answers its setting set's id speaks the private MIB.
+    CObjectId oid(kOidSettingSetId);
     oid.Append(static_cast<std::uint32_t>(m_settings.nDeviceIndex));
     CMibRequest request;
     ApplyVigiloSettings(m_settings, request);

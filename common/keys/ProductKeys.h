@@ -6,6 +6,8 @@
 // read as "missing".
 #pragma once
 
+#include "Communities.h"
+
 // The product key and its values.
 inline constexpr wchar_t kRegProductKey[] = L"SOFTWARE\\Lumet\\Lumet for OpenView";
 inline constexpr wchar_t kRegInstall[] = L"Install";
@@ -28,7 +30,7 @@ inline constexpr unsigned long kDefaultAutoSearch = 1;
 inline constexpr unsigned long kDefaultTrapAccept = 0;
 inline constexpr unsigned long kDefaultWriteEvent = 0;
 inline constexpr unsigned long kDefaultPollingTime = 5;  // minutes
-inline constexpr wchar_t kDefaultCommunityName[] = L"vestry";
+inline constexpr const auto& kDefaultCommunityName = kReadCommunityW;
 
 // Window positions: one REG_DWORD per position name in "Control\WndPos".
 inline constexpr wchar_t kRegWndPosSubkey[] = L"WndPos";
