@@ -6,15 +6,8 @@
 
 #include <cstdint>
 
+#include "MapwickMessageNames.h"
 #include "MapwickParams.h"
-
-inline constexpr wchar_t kMsgNameRequestPollingData[] = L"Lumet:RaduRaZu3:Mapwick:RequestPollingData";
-inline constexpr wchar_t kMsgNameRequestSearchData[] = L"Lumet:RaduRaZu3:Mapwick:RequestSearchData";
-inline constexpr wchar_t kMsgNameFindOrvanSymbol[] = L"Lumet:RaduRaZu3:Mapwick:FindOrvanSymbol";
-inline constexpr wchar_t kMsgNameResetOrvanSymbol[] = L"Lumet:RaduRaZu3:Mapwick:ResetOrvanSymbol";
-inline constexpr wchar_t kMsgNameFinishSearchSymbol[] = L"Lumet:RaduRaZu3:Mapwick:FinishSearchSymbol";
-inline constexpr wchar_t kMsgNameRequestWriteAlertMessage[] = L"Lumet:RaduRaZu3:Mapwick:RequestWriteAlertMessage";
-inline constexpr wchar_t kMsgNameCancelSearch[] = L"Lumet:RaduRaZu3:Mapwick:CancelSearch";
 
 // The ids; 0 until registered.
 extern UINT g_nMsgRequestPollingData;

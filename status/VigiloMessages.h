@@ -4,10 +4,7 @@
 
 #include <windows.h>
 
-inline constexpr wchar_t kMsgNameFinishMibAccess[] = L"ORVAN:FinishMibAccess";
-inline constexpr wchar_t kMsgNameFinishMibAccessSheet[] = L"ORVAN:FinishMibAccessSheet";
-inline constexpr wchar_t kMsgNameFindAlert[] = L"ORVAN:FindAlert";
-inline constexpr wchar_t kMsgNameCloseDlg[] = L"ORVAN:CloseDlg";
+#include "VigiloMessageNames.h"
 
 // The ids; 0 until registered.
 extern UINT g_nMsgFinishMibAccess;

@@ -2,6 +2,9 @@
 
 #include <iterator>
 
+// The registry of resource numbers is checked wherever the strings are built.
+#include "res/resource_ids.h"
+
 namespace {
 
 const SStringEntry kEntries[] = {
