@@ -304,6 +304,9 @@ bool COVwSymbol::SetStatus(const COVwMapView& a_map, std::int32_t a_nStatus) con
 {
     if (!CanChange(a_map))
         return false;
+    const bool bSource = m_pSymbol->status_source == OVW_STATUS_OBJECT || m_pSymbol->status_source == OVW_STATUS_SYMBOL;
+    if (bSource && m_pSymbol->status == a_nStatus)
+        return true;
     if (m_pSymbol->status_source == OVW_STATUS_OBJECT) {
         if (OVwSetStatusOnObject(a_map.GetRecord(), m_pSymbol->object_id, a_nStatus) != 0) {
             TraceOVwError("OVwSetStatusOnObject()");
@@ -475,6 +478,9 @@ std::uint32_t FindOwnObjectByIpx(const std::string& a_strAddress)
 
 bool ApplyPrinterSymbol(const COVwMapView& a_map, const COVwSymbol& a_symbol, std::int32_t a_nMarkTech)
 {
+    if (a_map.GetRecord() && a_symbol.GetRecord() && IsOwnSymbol(a_symbol) &&
+        a_symbol.GetType() == SymbolType(a_nMarkTech))
+        return true;
     const char* pszFailed = nullptr;
     if (!a_symbol.SetApp(a_map))
         pszFailed = "COVwSymbol::SetApp()";

@@ -110,6 +110,8 @@ public:
     // The address of a kind from the interface list, whatever the symbol's kind.
     std::string GetAddressOf(symbols::AddressKind a_kind) const;
     std::string GetHostName() const;
+    // The symbol type the record shows ("Computer:Generic").
+    std::string GetType() const { return m_pSymbol && m_pSymbol->symbol_type ? m_pSymbol->symbol_type : ""; }
     std::string GetLabel() const;
     void GetApps(std::vector<std::string>& a_apps) const;
     bool HasApp(const std::string& a_strApp) const;
@@ -126,7 +128,8 @@ public:
     bool SetExpldable(const COVwMapView& a_map) const;
     bool SetType(const COVwMapView& a_map, const char* a_pszType) const;
     // On the object (status source 1) or on the symbol (3); any other
-    // source: false without a call.
+    // source: false without a call. A status the record already shows is
+    // no change: true without a call.
     bool SetStatus(const COVwMapView& a_map, std::int32_t a_nStatus) const;
     // "IP Status" given back as the status; false when it cannot be read.
     bool ResetStatus(const COVwMapView& a_map) const;
@@ -200,6 +203,8 @@ std::uint32_t FindOwnObjectByIpx(const std::string& a_strAddress);
 
 // The look for a marking technology; on a failure the symbol is made a
 // plain computer again as far as the platform allows, and false returned.
+// A symbol that has the look already (the plug-in's application and the
+// technology's type; the double click comes with them) is left alone.
 bool ApplyPrinterSymbol(const COVwMapView& a_map, const COVwSymbol& a_symbol, std::int32_t a_nMarkTech);
 // Back to a plain computer with its IP status.
 bool ResetPrinterSymbol(const COVwMapView& a_map, const COVwSymbol& a_symbol);

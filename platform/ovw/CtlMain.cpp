@@ -41,6 +41,7 @@ const char kUsage[] =
     "                             (--app APP before NAME: only that application's)\n"
     "  end-session                end the session: the applications are told, the platform stops\n"
     "  fail CALL TEXT             the next client call CALL (e.g. OVwSetSymbolType) fails with TEXT\n"
+    "  calls                      the client calls served so far, one \"NAME COUNT\" line each\n"
     "  alert SEVERITY TEXT        a line in the event browser\n"
     "  dump                       the open map's symbols, one line each\n"
     "  events                     the event browser's lines\n";
@@ -170,6 +171,8 @@ bool Request(const std::vector<std::string>& a_args, ovw::CMessage& a_request)
         a_request.nKind = ovw::opDump;
     } else if (cmd == "events" && n == 1) {
         a_request.nKind = ovw::opEvents;
+    } else if (cmd == "calls" && n == 1) {
+        a_request.nKind = ovw::opCallCounts;
     } else {
         return false;
     }

@@ -81,7 +81,9 @@ bool ReadSymbolRecord(const CMessage& a_message, std::size_t a_nFirst, CSymbol& 
     return true;
 }
 
-std::uint16_t OperationOfCall(const std::string& a_strCall)
+namespace {
+
+const std::map<std::string, std::uint16_t>& CallNames()
 {
     static const std::map<std::string, std::uint16_t> calls = {
         {"OVwGetMapInfo", opGetMapInfo},
@@ -103,8 +105,23 @@ std::uint16_t OperationOfCall(const std::string& a_strCall)
         {"OVwAddCallback", opAddCallback},
         {"OVwAddActionCallback", opAddAction},
     };
-    const auto it = calls.find(a_strCall);
-    return it == calls.end() ? 0 : it->second;
+    return calls;
+}
+
+} // namespace
+
+std::uint16_t OperationOfCall(const std::string& a_strCall)
+{
+    const auto it = CallNames().find(a_strCall);
+    return it == CallNames().end() ? 0 : it->second;
+}
+
+std::string CallOfOperation(std::uint16_t a_nOperation)
+{
+    for (const auto& [strName, nOp] : CallNames())
+        if (nOp == a_nOperation)
+            return strName;
+    return {};
 }
 
 CPlatform::CPlatform(std::string a_strMapDb) : m_strMapDb(std::move(a_strMapDb)) {}
@@ -182,6 +199,8 @@ bool CPlatform::Save(std::string& a_strError)
 
 CMessage CPlatform::Handle(const CMessage& a_request, std::uint32_t a_nSession)
 {
+    if (a_request.nKind >= opGetMapInfo)
+        ++m_calls[a_request.nKind];
     if (const auto it = m_failures.find(a_request.nKind); it != m_failures.end()) {
         std::string strText = it->second;
         m_failures.erase(it);
@@ -348,6 +367,19 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
             return Answer(a_request, errNoRecord, "no call \"" + strCall + "\"");
         FailNext(nOp, strText);
         return Answer(a_request, errNone);
+    }
+    case opCallCounts: {
+        std::map<std::string, std::uint64_t> byName;
+        for (const auto& [nOp, nCount] : m_calls) {
+            const std::string strName = CallOfOperation(nOp);
+            byName[strName.empty() ? "operation " + std::to_string(nOp) : strName] += nCount;
+        }
+        std::string lines;
+        for (const auto& [strName, nCount] : byName)
+            lines += strName + " " + std::to_string(nCount) + "\n";
+        CMessage answer = Answer(a_request, errNone);
+        answer.items.emplace_back(lines);
+        return answer;
     }
     case opEvents: {
         std::string lines;

@@ -43,6 +43,7 @@ enum Operation : std::uint16_t {
     opFailNext = 15,      // call name (as in the client library: "OVwSetSymbolType"), text
     opSetStatusSource = 16,  // symbol, source (1 the object's, 3 the symbol's, other: compound)
     opPublishSubmap = 17,    // submap: told to the sessions as new (one made quietly and filled)
+    opCallCounts = 18,       // → the client calls served so far: "NAME COUNT" lines, by name
     // The client library's (the plug-in's calls).
     opGetMapInfo = 20,    // → name, access, stamp
     opListSubmaps = 21,   // → ids, flags
@@ -108,6 +109,9 @@ bool ReadSymbolRecord(const CMessage& a_message, std::size_t a_nFirst, CSymbol& 
 // The operation of a client library call's name ("OVwSetSymbolType"), 0 for
 // a name the platform does not serve.
 std::uint16_t OperationOfCall(const std::string& a_strCall);
+// The call's name of a client operation (the first name serving it); empty
+// for another operation.
+std::string CallOfOperation(std::uint16_t a_nOperation);
 
 // opSetField's type for a list of texts.
 inline constexpr std::int32_t kFieldTextList = 103;
@@ -194,6 +198,9 @@ private:
     std::optional<CMapStore> m_open;
     std::vector<CAlertLine> m_events;
     std::map<std::uint16_t, std::string> m_failures;
+    // The client calls served, by operation: what a test counts to see that
+    // a plug-in makes no call it does not need.
+    std::map<std::uint16_t, std::uint64_t> m_calls;
     std::map<std::uint32_t, CSessionInfo> m_sessions;
     std::uint32_t m_nNextSession = 1;
     std::vector<COutgoing> m_outbox;

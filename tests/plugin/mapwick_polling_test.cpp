@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
+
 #include <string>
 
 #include "MapInfoDoc.h"
@@ -78,6 +81,25 @@ protected:
         return i == std::string::npos || j == std::string::npos ? -1 : std::atoi(dump.c_str() + j + 8);
     }
     std::size_t Cycles() const { return Count(Trace(), "CThreadPolling::waitInterval(), hThread="); }
+    // The client calls the platform has served, by name, once they have
+    // stopped coming for a while (Mapwick carries out a cycle's results
+    // after the poller has moved on).
+    std::map<std::string, int> QuietCalls() const
+    {
+        std::string last, now = Ctl(L"calls");
+        do {
+            last = now;
+            ::Sleep(400);
+            now = Ctl(L"calls");
+        } while (now != last);
+        std::map<std::string, int> calls;
+        std::istringstream lines(now);
+        std::string strName;
+        int nCount = 0;
+        while (lines >> strName >> nCount)
+            calls[strName] = nCount;
+        return calls;
+    }
     // Another cycle, started as a person does: OK in the Setup window
     // (after a change and its undoing, which enables OK).
     void PollNow(const wchar_t* a_pszInterval = nullptr)
@@ -122,9 +144,19 @@ TEST_F(MapwickPolling, StatusAndAlertsOfEachCycle)
     EXPECT_NE(events.find("severity 16 silent.example: A communication error has occurred.\n"), std::string::npos)
         << events;
 
-    // The same alerts again: nothing new is written.
+    // The same alerts again: nothing new is written, and the map is not
+    // asked to change what it shows already (the symbols keep their look and
+    // status).
+    const std::map<std::string, int> callsBefore = QuietCalls();
     PollNow();
     EXPECT_EQ(Events(), events);
+    const std::map<std::string, int> callsAfter = QuietCalls();
+    for (const char* pszChange : {"OVwSetSymbolApp", "OVwClearSymbolApp", "OVwSetSymbolBehavior", "OVwSetSymbolType",
+                                  "OVwSetStatusOnObject", "OVwSetStatusOnSymbol", "OVwAlertMsg"})
+        EXPECT_EQ(callsAfter.count(pszChange) ? callsAfter.at(pszChange) : 0,
+                  callsBefore.count(pszChange) ? callsBefore.at(pszChange) : 0)
+            << pszChange;
+    EXPECT_GT(callsAfter.at("OVwGetSymbolsByObject"), callsBefore.at("OVwGetSymbolsByObject"));
 
     // Only an alert of severity 1 left: normal, and its text still written.
     m_printer.RemoveSubtree(kAlertTable);
