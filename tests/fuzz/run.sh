@@ -13,12 +13,13 @@
 #   mib_request_fuzz      CMibRequest's get, walk and set over both transports,
 #                         the network replaced by answers from the input
 # Prints the executions per target and exits non-zero when a fuzzer found a
-# crash (the input is kept in the build folder).
+# crash (the input is kept in the build folder). tests/fuzz/corpus/ keeps,
+# per target, the minimised corpus of long runs, read as seeds.
 #   tests/fuzz/run.sh [SECONDS] [BUILD_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${1:-${LUMET_FUZZ_SECONDS:-25}}
-build=${2:-$root/build/fuzz}
+build=$(realpath -m "${2:-$root/build/fuzz}")
 ovsnmp=$root/platform/ovsnmp
 kestrel=$root/platform/kestrel
 snmp=$root/snmp
@@ -249,7 +250,8 @@ PY
 # One input may take seconds (a walk that reaches its bounds on both
 # transports); only one that takes far longer is a hang.
 status=0
-for name in decode_message gateway_packet ber_reader text_forms command_line map_info map_store platform_wire mib_request; do
+# LUMET_FUZZ_TARGETS names some of them (default: all).
+for name in ${LUMET_FUZZ_TARGETS:-decode_message gateway_packet ber_reader text_forms command_line map_info map_store platform_wire mib_request}; do
   target=$build/${name}_fuzz
   log=$build/$name.log
   result=0
@@ -258,8 +260,12 @@ for name in decode_message gateway_packet ber_reader text_forms command_line map
     (cd "$build/crashes" && "$target" -timeout=30 -rss_limit_mb=2048 "$build/regress/$name"/*) \
       >"$build/$name.regress.log" 2>&1 || { result=$?; cat "$build/$name.regress.log" >>"$build/$name.log"; }
   fi
+  # New inputs go to the build folder's corpus; the tree's (what long runs
+  # found, minimised) is read as seeds.
+  kept=()
+  [ -d "$fuzz/corpus/$name" ] && kept=("$fuzz/corpus/$name")
   [ $result -eq 0 ] && (cd "$build/crashes" && "$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=30 \
-    -rss_limit_mb=2048 "$build/corpus/$name") >"$log" 2>&1 || result=$?
+    -rss_limit_mb=2048 "$build/corpus/$name" "${kept[@]}") >"$log" 2>&1 || result=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   corpus=$(ls "$build/corpus/$name" | wc -l)
   if [ $result -ne 0 ]; then

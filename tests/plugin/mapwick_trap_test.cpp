@@ -43,6 +43,41 @@ std::wstring EnvText(const wchar_t* a_pszName)
     return n > 0 && n < MAX_PATH ? value : L"";
 }
 
+// A UDP socket of the test's that sends to the listener on the loopback.
+class CDatagramSender {
+public:
+    explicit CDatagramSender(std::uint16_t a_nPort)
+    {
+        WSADATA wsa;
+        m_bStarted = ::WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
+        m_socket = m_bStarted ? ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP) : INVALID_SOCKET;
+        m_to.sin_family = AF_INET;
+        m_to.sin_port = htons(a_nPort);
+        m_to.sin_addr.s_addr = htonl(0x7F000001);
+    }
+    ~CDatagramSender()
+    {
+        if (m_socket != INVALID_SOCKET)
+            ::closesocket(m_socket);
+        if (m_bStarted)
+            ::WSACleanup();
+    }
+    CDatagramSender(const CDatagramSender&) = delete;
+    CDatagramSender& operator=(const CDatagramSender&) = delete;
+
+    bool IsOpen() const { return m_socket != INVALID_SOCKET; }
+    bool Send(const void* a_pv, std::size_t a_n) const
+    {
+        return ::sendto(m_socket, static_cast<const char*>(a_pv), static_cast<int>(a_n), 0,
+                        reinterpret_cast<const sockaddr*>(&m_to), sizeof m_to) > 0;
+    }
+
+private:
+    bool m_bStarted = false;
+    SOCKET m_socket = INVALID_SOCKET;
+    sockaddr_in m_to{};
+};
+
 class MapwickTraps : public MapwickTest {
 protected:
     void SetUp() override
@@ -185,17 +220,9 @@ TEST_F(MapwickTraps, TheCommunityChangedInSetupApplies)
 // that must still arrive.
 TEST_F(MapwickTraps, HostileDatagramsDoNotStopTheValidOnes)
 {
-    WSADATA wsa;
-    ASSERT_EQ(::WSAStartup(MAKEWORD(2, 2), &wsa), 0);
-    SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    ASSERT_NE(s, INVALID_SOCKET);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(m_nPort);
-    to.sin_addr.s_addr = htonl(0x7F000001);
-    auto send = [&](const std::string& a_bytes) {
-        ::sendto(s, a_bytes.data(), static_cast<int>(a_bytes.size()), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    };
+    CDatagramSender sender(m_nPort);
+    ASSERT_TRUE(sender.IsOpen());
+    auto send = [&](const std::string& a_bytes) { sender.Send(a_bytes.data(), a_bytes.size()); };
     const std::vector<std::string> hostile = {
         std::string(),
         std::string("\x30\x84\x7f\xff\xff\xff", 6),
@@ -221,8 +248,6 @@ TEST_F(MapwickTraps, HostileDatagramsDoNotStopTheValidOnes)
     std::printf("hostile datagrams: %d sent, each followed by a valid notification; %d valid ones in the event "
                 "browser; %.0f ms per valid one on average (snmptrap included)\n",
                 nCase, nCase, ms / nCase);
-    ::closesocket(s);
-    ::WSACleanup();
     EXPECT_EQ(EndSession(), 0u);
 }
 
@@ -264,14 +289,8 @@ TEST_F(MapwickTraps, AFloodOfAnotherCommunityCostsNoMemory)
     const std::wstring strSeconds = EnvText(L"LUMET_FLOOD_SECONDS");
     const int nSeconds = strSeconds.empty() ? 3 : std::stoi(strSeconds);
 
-    WSADATA wsa;
-    ASSERT_EQ(::WSAStartup(MAKEWORD(2, 2), &wsa), 0);
-    SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    ASSERT_NE(s, INVALID_SOCKET);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(m_nPort);
-    to.sin_addr.s_addr = htonl(0x7F000001);
+    CDatagramSender sender(m_nPort);
+    ASSERT_TRUE(sender.IsOpen());
     const DWORD dwPid = m_mapwick->ProcessId();
     const CMemory before = MemoryOf(dwPid);
     std::atomic<bool> bStop{false};
@@ -281,8 +300,7 @@ TEST_F(MapwickTraps, AFloodOfAnotherCommunityCostsNoMemory)
         // Ten datagrams every 10 ms: about 60 MB a second.
         while (!bStop) {
             for (int i = 0; i < 10; ++i)
-                if (::sendto(s, reinterpret_cast<const char*>(flood.data()), static_cast<int>(flood.size()), 0,
-                             reinterpret_cast<sockaddr*>(&to), sizeof to) > 0)
+                if (sender.Send(flood.data(), flood.size()))
                     ++nSent;
             ::Sleep(10);
             const CMemory now = MemoryOf(dwPid);
@@ -306,8 +324,6 @@ TEST_F(MapwickTraps, AFloodOfAnotherCommunityCostsNoMemory)
         ::Sleep(50);
     bStop = true;
     flooder.join();
-    ::closesocket(s);
-    ::WSACleanup();
     // And one after it.
     ASSERT_EQ(SnmpTrap(V1Alert(41)), 0);
     EXPECT_TRUE(uidriver::WaitFor([&] { return Count(Events(), "\n") >= nBefore + 2; }, kWait)) << Events();
