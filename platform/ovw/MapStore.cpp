@@ -1,7 +1,9 @@
 #include "MapStore.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace ovw {
@@ -135,6 +137,122 @@ std::string FormatField(std::uint32_t a_nObject, const std::string& a_strName, c
     return line;
 }
 
+std::string FormatSubmap(const CSubmap& a_submap)
+{
+    char flags[16];
+    std::snprintf(flags, sizeof flags, "0x%X", a_submap.nFlags);
+    return "submap " + std::to_string(a_submap.nId) + " flags " + flags + " " + Quote(a_submap.strName);
+}
+
+std::string FormatSymbol(const CSymbol& a_symbol)
+{
+    std::string line = "symbol " + std::to_string(a_symbol.nId) + " submap " + std::to_string(a_symbol.nSubmap) +
+                       " object " + std::to_string(a_symbol.nObject) + " label " + Quote(a_symbol.strLabel) +
+                       " source " + std::to_string(a_symbol.nStatusSource) + " status " +
+                       std::to_string(a_symbol.nStatus) + " type " + Quote(a_symbol.strType) + " behavior " +
+                       std::to_string(a_symbol.nBehavior) + " " + Quote(a_symbol.strBehaviorApp) + " " +
+                       Quote(a_symbol.strBehaviorAction) + " apps";
+    for (const std::string& app : a_symbol.apps)
+        line += " " + Quote(app);
+    return line;
+}
+
+// One record of the file, read but not yet applied.
+struct CRecord {
+    enum Kind { kSubmap, kObject, kField, kSymbol };
+    Kind kind = kSubmap;
+    std::uint32_t nId = 0;  // of the record, or of the field's object
+    CSubmap submap;
+    std::string strField;
+    CField field;
+    CSymbol symbol;
+};
+
+// The items of a record of a_strKind ("map" is not a record).
+bool ReadRecord(CLineReader& a_in, const std::string& a_strKind, CRecord& a_record, std::string& a_strWhat)
+{
+    if (a_strKind == "submap") {
+        a_record.kind = CRecord::kSubmap;
+        CSubmap& submap = a_record.submap;
+        if (!a_in.Unsigned(submap.nId) || !a_in.Expect("flags") || !a_in.Unsigned(submap.nFlags) ||
+            !a_in.Text(submap.strName)) {
+            a_strWhat = "a submap line needs an id, flags and a name";
+            return false;
+        }
+        a_record.nId = submap.nId;
+    } else if (a_strKind == "object") {
+        a_record.kind = CRecord::kObject;
+        if (!a_in.Unsigned(a_record.nId)) {
+            a_strWhat = "an object line needs an id";
+            return false;
+        }
+    } else if (a_strKind == "field") {
+        a_record.kind = CRecord::kField;
+        std::string strType;
+        if (!a_in.Unsigned(a_record.nId) || !a_in.Text(a_record.strField) || !a_in.Word(strType)) {
+            a_strWhat = "a field line needs an object id, a name and a type";
+            return false;
+        }
+        CField& field = a_record.field;
+        std::string strValue;
+        if (strType == "bool" && a_in.Word(strValue) && (strValue == "true" || strValue == "false")) {
+            field.nType = fieldBoolean;
+            field.bValue = strValue == "true";
+        } else if (strType == "enum" && a_in.Signed(field.nValue)) {
+            field.nType = fieldEnumeration;
+        } else if (strType == "text" && a_in.Text(strValue)) {
+            field.texts.push_back(strValue);
+        } else if (strType == "list") {
+            field.bList = true;
+            while (a_in.PeekText()) {
+                if (!a_in.Text(strValue)) {
+                    a_strWhat = "a list value without its closing quote";
+                    return false;
+                }
+                field.texts.push_back(strValue);
+            }
+        } else {
+            a_strWhat = "a field's type is bool, text, list or enum, with its value";
+            return false;
+        }
+    } else if (a_strKind == "symbol") {
+        a_record.kind = CRecord::kSymbol;
+        CSymbol& symbol = a_record.symbol;
+        if (!a_in.Unsigned(symbol.nId) || !a_in.Expect("submap") || !a_in.Unsigned(symbol.nSubmap) ||
+            !a_in.Expect("object") || !a_in.Unsigned(symbol.nObject) || !a_in.Expect("label") ||
+            !a_in.Text(symbol.strLabel) || !a_in.Expect("source") || !a_in.Signed(symbol.nStatusSource) ||
+            !a_in.Expect("status") || !a_in.Signed(symbol.nStatus) || !a_in.Expect("type") ||
+            !a_in.Text(symbol.strType) || !a_in.Expect("behavior") || !a_in.Signed(symbol.nBehavior) ||
+            !a_in.Text(symbol.strBehaviorApp) || !a_in.Text(symbol.strBehaviorAction) || !a_in.Expect("apps")) {
+            a_strWhat = "a symbol line is: id, submap, object, label, source, status, type, behavior, apps";
+            return false;
+        }
+        std::string strApp;
+        while (a_in.PeekText()) {
+            if (!a_in.Text(strApp)) {
+                a_strWhat = "an application name without its closing quote";
+                return false;
+            }
+            symbol.apps.insert(strApp);
+        }
+        a_record.nId = symbol.nId;
+    } else {
+        a_strWhat = "unknown item \"" + a_strKind + "\"";
+        return false;
+    }
+    return true;
+}
+
+void ApplyRecord(const CRecord& a_record, CMapStore& a_store)
+{
+    switch (a_record.kind) {
+    case CRecord::kSubmap: a_store.PutSubmap(a_record.submap); break;
+    case CRecord::kObject: a_store.PutObject({a_record.nId, {}}); break;
+    case CRecord::kField: a_store.PutField(a_record.nId, a_record.strField, a_record.field); break;
+    case CRecord::kSymbol: a_store.PutSymbol(a_record.symbol); break;
+    }
+}
+
 bool ParseLine(const std::string& a_strLine, CMapStore& a_store, bool& a_bMapSeen, std::string& a_strWhat)
 {
     CLineReader in(a_strLine);
@@ -149,83 +267,53 @@ bool ParseLine(const std::string& a_strLine, CMapStore& a_store, bool& a_bMapSee
             return false;
         }
         a_bMapSeen = true;
-    } else if (strKind == "submap") {
-        CSubmap submap;
-        if (!in.Unsigned(submap.nId) || !in.Expect("flags") || !in.Unsigned(submap.nFlags) || !in.Text(submap.strName)) {
-            a_strWhat = "a submap line needs an id, flags and a name";
+    } else {
+        CRecord record;
+        if (!ReadRecord(in, strKind, record, a_strWhat))
             return false;
-        }
-        a_store.submaps[submap.nId] = submap;
-    } else if (strKind == "object") {
-        CObject object;
-        if (!in.Unsigned(object.nId)) {
-            a_strWhat = "an object line needs an id";
-            return false;
-        }
-        a_store.objects[object.nId] = object;
-    } else if (strKind == "field") {
-        std::uint32_t nObject = 0;
-        std::string strName, strType;
-        if (!in.Unsigned(nObject) || !in.Text(strName) || !in.Word(strType)) {
-            a_strWhat = "a field line needs an object id, a name and a type";
-            return false;
-        }
-        const auto it = a_store.objects.find(nObject);
-        if (it == a_store.objects.end()) {
+        if (record.kind == CRecord::kField && !a_store.Object(record.nId)) {
             a_strWhat = "a field of an object that is not there";
             return false;
         }
-        CField field;
-        std::string strValue;
-        if (strType == "bool" && in.Word(strValue) && (strValue == "true" || strValue == "false")) {
-            field.nType = fieldBoolean;
-            field.bValue = strValue == "true";
-        } else if (strType == "enum" && in.Signed(field.nValue)) {
-            field.nType = fieldEnumeration;
-        } else if (strType == "text" && in.Text(strValue)) {
-            field.texts.push_back(strValue);
-        } else if (strType == "list") {
-            field.bList = true;
-            while (in.PeekText()) {
-                if (!in.Text(strValue)) {
-                    a_strWhat = "a list value without its closing quote";
-                    return false;
-                }
-                field.texts.push_back(strValue);
-            }
-        } else {
-            a_strWhat = "a field's type is bool, text, list or enum, with its value";
-            return false;
-        }
-        it->second.fields[strName] = field;
-    } else if (strKind == "symbol") {
-        CSymbol symbol;
-        if (!in.Unsigned(symbol.nId) || !in.Expect("submap") || !in.Unsigned(symbol.nSubmap) || !in.Expect("object") ||
-            !in.Unsigned(symbol.nObject) || !in.Expect("label") || !in.Text(symbol.strLabel) || !in.Expect("source") ||
-            !in.Signed(symbol.nStatusSource) || !in.Expect("status") || !in.Signed(symbol.nStatus) ||
-            !in.Expect("type") || !in.Text(symbol.strType) || !in.Expect("behavior") || !in.Signed(symbol.nBehavior) ||
-            !in.Text(symbol.strBehaviorApp) || !in.Text(symbol.strBehaviorAction) || !in.Expect("apps")) {
-            a_strWhat = "a symbol line is: id, submap, object, label, source, status, type, behavior, apps";
-            return false;
-        }
-        std::string strApp;
-        while (in.PeekText()) {
-            if (!in.Text(strApp)) {
-                a_strWhat = "an application name without its closing quote";
-                return false;
-            }
-            symbol.apps.insert(strApp);
-        }
-        a_store.symbols[symbol.nId] = symbol;
-    } else {
-        a_strWhat = "unknown item \"" + strKind + "\"";
-        return false;
+        ApplyRecord(record, a_store);
     }
     if (!in.AtEnd()) {
         a_strWhat = "more than the item holds";
         return false;
     }
     return true;
+}
+
+std::optional<std::string> HostOf(const CObject& a_object)
+{
+    const auto field = a_object.fields.find(kHostNameField);
+    if (field == a_object.fields.end() || field->second.texts.empty())
+        return std::nullopt;
+    return field->second.texts.front();
+}
+
+template <class K>
+void IndexAdd(std::map<K, std::set<std::uint32_t>>& a_index, const K& a_key, std::uint32_t a_nId)
+{
+    a_index[a_key].insert(a_nId);
+}
+
+template <class K>
+void IndexRemove(std::map<K, std::set<std::uint32_t>>& a_index, const K& a_key, std::uint32_t a_nId)
+{
+    const auto it = a_index.find(a_key);
+    if (it == a_index.end())
+        return;
+    it->second.erase(a_nId);
+    if (it->second.empty())
+        a_index.erase(it);
+}
+
+template <class T>
+const T* Find(const std::map<std::uint32_t, T>& a_records, std::uint32_t a_nId)
+{
+    const auto it = a_records.find(a_nId);
+    return it == a_records.end() ? nullptr : &it->second;
 }
 
 } // namespace
@@ -245,31 +333,155 @@ std::string Quote(const std::string& a_str)
     return out + "\"";
 }
 
+const CSubmap* CMapStore::Submap(std::uint32_t a_nId) const
+{
+    return Find(m_submaps, a_nId);
+}
+
+const CObject* CMapStore::Object(std::uint32_t a_nId) const
+{
+    return Find(m_objects, a_nId);
+}
+
+const CSymbol* CMapStore::Symbol(std::uint32_t a_nId) const
+{
+    return Find(m_symbols, a_nId);
+}
+
+void CMapStore::IndexSymbol(const CSymbol& a_symbol)
+{
+    IndexAdd(m_bySubmap, a_symbol.nSubmap, a_symbol.nId);
+    IndexAdd(m_byObject, a_symbol.nObject, a_symbol.nId);
+}
+
+void CMapStore::UnindexSymbol(const CSymbol& a_symbol)
+{
+    IndexRemove(m_bySubmap, a_symbol.nSubmap, a_symbol.nId);
+    IndexRemove(m_byObject, a_symbol.nObject, a_symbol.nId);
+}
+
+void CMapStore::IndexHost(const CObject& a_object)
+{
+    if (const auto host = HostOf(a_object))
+        IndexAdd(m_byHost, *host, a_object.nId);
+}
+
+void CMapStore::UnindexHost(const CObject& a_object)
+{
+    if (const auto host = HostOf(a_object))
+        IndexRemove(m_byHost, *host, a_object.nId);
+}
+
+void CMapStore::PutSubmap(const CSubmap& a_submap)
+{
+    const auto [it, bAdded] = m_submaps.try_emplace(a_submap.nId, a_submap);
+    if (!bAdded) {
+        if (it->second == a_submap)
+            return;
+        it->second = a_submap;
+    }
+    Changed();
+}
+
+void CMapStore::PutObject(const CObject& a_object)
+{
+    const auto [it, bAdded] = m_objects.try_emplace(a_object.nId, a_object);
+    if (!bAdded) {
+        if (it->second == a_object)
+            return;
+        UnindexHost(it->second);
+        it->second = a_object;
+    }
+    IndexHost(a_object);
+    Changed();
+}
+
+bool CMapStore::PutField(std::uint32_t a_nObject, const std::string& a_strName, const CField& a_field)
+{
+    const auto object = m_objects.find(a_nObject);
+    if (object == m_objects.end())
+        return false;
+    auto& fields = object->second.fields;
+    const auto field = fields.find(a_strName);
+    if (field != fields.end() && field->second == a_field)
+        return true;
+    const bool bHost = a_strName == kHostNameField;
+    if (bHost)
+        UnindexHost(object->second);
+    fields[a_strName] = a_field;
+    if (bHost)
+        IndexHost(object->second);
+    Changed();
+    return true;
+}
+
+void CMapStore::PutSymbol(const CSymbol& a_symbol)
+{
+    const auto [it, bAdded] = m_symbols.try_emplace(a_symbol.nId, a_symbol);
+    if (!bAdded) {
+        if (it->second == a_symbol)
+            return;
+        UnindexSymbol(it->second);
+        it->second = a_symbol;
+    }
+    IndexSymbol(a_symbol);
+    Changed();
+}
+
+bool CMapStore::EraseSubmap(std::uint32_t a_nId)
+{
+    if (m_submaps.erase(a_nId) == 0)
+        return false;
+    Changed();
+    return true;
+}
+
+bool CMapStore::EraseObject(std::uint32_t a_nId)
+{
+    const auto it = m_objects.find(a_nId);
+    if (it == m_objects.end())
+        return false;
+    UnindexHost(it->second);
+    m_objects.erase(it);
+    Changed();
+    return true;
+}
+
+bool CMapStore::EraseSymbol(std::uint32_t a_nId)
+{
+    const auto it = m_symbols.find(a_nId);
+    if (it == m_symbols.end())
+        return false;
+    UnindexSymbol(it->second);
+    m_symbols.erase(it);
+    Changed();
+    return true;
+}
+
+bool CMapStore::operator==(const CMapStore& a_other) const
+{
+    return strName == a_other.strName && nStamp == a_other.nStamp && nAccess == a_other.nAccess &&
+           m_submaps == a_other.m_submaps && m_objects == a_other.m_objects && m_symbols == a_other.m_symbols;
+}
+
 std::string CMapStore::Format() const
 {
-    std::ostringstream out;
-    out << "# Lumet map store; written by the map platform after every change.\n";
-    out << "map " << Quote(strName) << " stamp " << nStamp << " access " << nAccess << "\n";
-    for (const auto& [nId, submap] : submaps) {
-        char flags[16];
-        std::snprintf(flags, sizeof flags, "0x%X", submap.nFlags);
-        out << "submap " << nId << " flags " << flags << " " << Quote(submap.strName) << "\n";
-    }
-    for (const auto& [nId, object] : objects) {
-        out << "object " << nId << "\n";
+    std::string out = "# Lumet map store; written by the map platform after every change.\n";
+    out += "map " + Quote(strName) + " stamp " + std::to_string(nStamp) + " access " + std::to_string(nAccess) + "\n";
+    auto add = [&](const std::string& a_strLine) {
+        out += a_strLine;
+        out += '\n';
+    };
+    for (const auto& [nId, submap] : m_submaps)
+        add(FormatSubmap(submap));
+    for (const auto& [nId, object] : m_objects) {
+        add("object " + std::to_string(nId));
         for (const auto& [strName, field] : object.fields)
-            out << FormatField(nId, strName, field) << "\n";
+            add(FormatField(nId, strName, field));
     }
-    for (const auto& [nId, symbol] : symbols) {
-        out << "symbol " << nId << " submap " << symbol.nSubmap << " object " << symbol.nObject << " label "
-            << Quote(symbol.strLabel) << " source " << symbol.nStatusSource << " status " << symbol.nStatus << " type "
-            << Quote(symbol.strType) << " behavior " << symbol.nBehavior << " " << Quote(symbol.strBehaviorApp) << " "
-            << Quote(symbol.strBehaviorAction) << " apps";
-        for (const std::string& app : symbol.apps)
-            out << " " << Quote(app);
-        out << "\n";
-    }
-    return out.str();
+    for (const auto& [nId, symbol] : m_symbols)
+        add(FormatSymbol(symbol));
+    return out;
 }
 
 bool CMapStore::Parse(const std::string& a_strText, CMapStore& a_store, std::string& a_strError)
@@ -340,7 +552,7 @@ bool CMapStore::Load(const std::string& a_strPath, CMapStore& a_store, std::stri
 std::string CMapStore::Dump() const
 {
     std::string out;
-    for (const auto& [nId, symbol] : symbols) {
+    for (const auto& [nId, symbol] : m_symbols) {
         std::string apps;
         for (const std::string& app : symbol.apps)
             apps += (apps.empty() ? "" : ",") + Quote(app);
@@ -357,30 +569,36 @@ std::string CMapStore::Dump() const
 std::vector<std::uint32_t> CMapStore::SymbolsOfSubmap(std::uint32_t a_nSubmap, const std::string& a_strApp) const
 {
     std::vector<std::uint32_t> ids;
-    for (const auto& [nId, symbol] : symbols)
-        if (symbol.nSubmap == a_nSubmap && (a_strApp.empty() || symbol.apps.count(a_strApp)))
+    const auto it = m_bySubmap.find(a_nSubmap);
+    if (it == m_bySubmap.end())
+        return ids;
+    for (std::uint32_t nId : it->second)
+        if (a_strApp.empty() || m_symbols.at(nId).apps.count(a_strApp))
             ids.push_back(nId);
     return ids;
 }
 
 std::vector<std::uint32_t> CMapStore::SymbolsOfObject(std::uint32_t a_nObject) const
 {
-    std::vector<std::uint32_t> ids;
-    for (const auto& [nId, symbol] : symbols)
-        if (symbol.nObject == a_nObject)
-            ids.push_back(nId);
-    return ids;
+    const auto it = m_byObject.find(a_nObject);
+    return it == m_byObject.end() ? std::vector<std::uint32_t>() : std::vector<std::uint32_t>(it->second.begin(), it->second.end());
+}
+
+std::uint32_t CMapStore::ObjectOfHost(const std::string& a_strHost) const
+{
+    const auto it = m_byHost.find(a_strHost);
+    return it == m_byHost.end() ? 0 : *it->second.begin();
 }
 
 std::uint32_t CMapStore::NextId() const
 {
     std::uint32_t nMax = 0;
-    for (const auto& entry : submaps)
-        nMax = entry.first > nMax ? entry.first : nMax;
-    for (const auto& entry : objects)
-        nMax = entry.first > nMax ? entry.first : nMax;
-    for (const auto& entry : symbols)
-        nMax = entry.first > nMax ? entry.first : nMax;
+    if (!m_submaps.empty())
+        nMax = std::max(nMax, m_submaps.rbegin()->first);
+    if (!m_objects.empty())
+        nMax = std::max(nMax, m_objects.rbegin()->first);
+    if (!m_symbols.empty())
+        nMax = std::max(nMax, m_symbols.rbegin()->first);
     // 0 is no id: a store whose ids reach the top has none left.
     return nMax == 0xFFFFFFFFu ? 0 : nMax + 1;
 }

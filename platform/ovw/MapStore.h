@@ -1,6 +1,7 @@
 /* The map store of our map platform: one map as a person can read it, in
- * one text file that is written back after every change. Portable (the
- * platform process, the control tool and the tests use it).
+ * one text file that is written back after every change, and the indexes
+ * the platform's look-ups need. Portable (the platform process, the
+ * control tool and the tests use it).
  *
  * File layout, one item per line ('#' starts a comment line; texts are in
  * double quotes with \" \\ \n \t escapes):
@@ -66,19 +67,47 @@ struct CSymbol {
     bool operator==(const CSymbol&) const = default;
 };
 
+// The field whose (first) text is an object's host name.
+inline constexpr const char* kHostNameField = "IP Hostname";
+
 class CMapStore {
 public:
     static constexpr std::int32_t kReadOnly = 1;
     static constexpr std::int32_t kReadWrite = 2;
 
+    // The map line.
     std::string strName;
     std::uint32_t nStamp = 0;
     std::int32_t nAccess = kReadWrite;
-    std::map<std::uint32_t, CSubmap> submaps;
-    std::map<std::uint32_t, CObject> objects;
-    std::map<std::uint32_t, CSymbol> symbols;
 
-    bool operator==(const CMapStore&) const = default;
+    // The records, in id order. Every change goes through the calls below,
+    // which keep the indexes.
+    const std::map<std::uint32_t, CSubmap>& Submaps() const { return m_submaps; }
+    const std::map<std::uint32_t, CObject>& Objects() const { return m_objects; }
+    const std::map<std::uint32_t, CSymbol>& Symbols() const { return m_symbols; }
+    const CSubmap* Submap(std::uint32_t a_nId) const;
+    const CObject* Object(std::uint32_t a_nId) const;
+    const CSymbol* Symbol(std::uint32_t a_nId) const;
+
+    // A record put whole: added, or replacing the one of its id (an object
+    // with its fields). Putting a record equal to the one there changes
+    // nothing. PutField is false when there is no such object.
+    void PutSubmap(const CSubmap& a_submap);
+    void PutObject(const CObject& a_object);
+    bool PutField(std::uint32_t a_nObject, const std::string& a_strName, const CField& a_field);
+    void PutSymbol(const CSymbol& a_symbol);
+    // False when there was no such record. An object's symbols stay: they
+    // are records of their own.
+    bool EraseSubmap(std::uint32_t a_nId);
+    bool EraseObject(std::uint32_t a_nId);
+    bool EraseSymbol(std::uint32_t a_nId);
+
+    // Counts the changes that changed something: a caller compares it
+    // before and after to learn whether anything changed.
+    std::uint64_t Revision() const { return m_nRevision; }
+
+    // The map line and the records (not the indexes).
+    bool operator==(const CMapStore& a_other) const;
 
     // The file's text.
     std::string Format() const;
@@ -97,12 +126,32 @@ public:
     std::string Dump() const;
 
     // The symbols of a submap (optionally only those carrying a_strApp),
-    // and of an object, in id order.
+    // and of an object, in id order, from the indexes.
     std::vector<std::uint32_t> SymbolsOfSubmap(std::uint32_t a_nSubmap, const std::string& a_strApp = {}) const;
     std::vector<std::uint32_t> SymbolsOfObject(std::uint32_t a_nObject) const;
+    // The first object (in id order) whose host name is a_strHost; 0 for none.
+    std::uint32_t ObjectOfHost(const std::string& a_strHost) const;
     // A free id above every id in use (objects, symbols and submaps share
     // one id space, as the platform's ids are unique); 0 when none is left.
     std::uint32_t NextId() const;
+
+private:
+    void Changed() { ++m_nRevision; }
+    void IndexSymbol(const CSymbol& a_symbol);
+    void UnindexSymbol(const CSymbol& a_symbol);
+    void IndexHost(const CObject& a_object);
+    void UnindexHost(const CObject& a_object);
+
+    std::map<std::uint32_t, CSubmap> m_submaps;
+    std::map<std::uint32_t, CObject> m_objects;
+    std::map<std::uint32_t, CSymbol> m_symbols;
+
+    // The indexes: submap → its symbols, object → its symbols, host name →
+    // the objects of that name. Only non-empty sets are kept.
+    std::map<std::uint32_t, std::set<std::uint32_t>> m_bySubmap;
+    std::map<std::uint32_t, std::set<std::uint32_t>> m_byObject;
+    std::map<std::string, std::set<std::uint32_t>> m_byHost;
+    std::uint64_t m_nRevision = 0;
 };
 
 // A text in the file's quoted form, and back.

@@ -939,7 +939,7 @@ private:
     void FillSubmapList()
     {
         std::vector<std::pair<std::uint32_t, std::string>> listed;
-        for (const auto& [nId, submap] : m_map.submaps)
+        for (const auto& [nId, submap] : m_map.Submaps())
             listed.emplace_back(nId, submap.strName);
         if (listed == m_listed)
             return;
@@ -973,7 +973,7 @@ private:
         std::vector<CSymbol> symbols;
         if (nSubmap)
             for (std::uint32_t nSymbol : m_map.SymbolsOfSubmap(nSubmap))
-                symbols.push_back(m_map.symbols.at(nSymbol));
+                symbols.push_back(*m_map.Symbol(nSymbol));
         const bool bSame = a_bRefresh && nSubmap == m_nSubmap;
         m_nSubmap = nSubmap;
         m_canvas.SetSymbols(std::move(symbols), m_bHasMap, bSame);

@@ -283,7 +283,7 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
         map.nStamp = static_cast<std::uint32_t>(
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
                 .count());
-        map.submaps[1] = {1, 0, "Root"};
+        map.PutSubmap({1, 0, "Root"});
         if (!map.Save(MapFile(strName), strError))
             return Answer(a_request, errStore, strError);
         CMessage answer = Answer(a_request, errNone);
@@ -407,7 +407,7 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
         const std::uint32_t nId = m_open->NextId();
         if (nId == 0)
             return Answer(a_request, errStore, "no id left");
-        m_open->submaps[nId] = {nId, static_cast<std::uint32_t>(nFlags), strName};
+        m_open->PutSubmap({nId, static_cast<std::uint32_t>(nFlags), strName});
         if (!Save(strError))
             return Answer(a_request, errStore, strError);
         std::int32_t nQuiet = 0;
@@ -425,7 +425,7 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
             !a_request.Int(3, nIpStatus) || !a_request.Text(4, strInterfaces) || !a_request.Int(5, bIp) ||
             !a_request.Int(6, bIpx) || !a_request.Int(7, bSnmp))
             return Answer(a_request, errBadRequest, "a node needs submap, label, host, IP status, interfaces and flags");
-        if (!m_open->submaps.count(static_cast<std::uint32_t>(nSubmap)))
+        if (!m_open->Submap(static_cast<std::uint32_t>(nSubmap)))
             return Answer(a_request, errNoRecord, "no submap " + std::to_string(nSubmap));
         const std::uint32_t nObject = m_open->NextId();
         if (nObject == 0 || nObject == 0xFFFFFFFFu)
@@ -441,19 +441,19 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
         object.fields["IP Status"] = status;
         CField host;
         host.texts = {strHost};
-        object.fields["IP Hostname"] = host;
+        object.fields[kHostNameField] = host;
         CField interfaces;
         interfaces.bList = true;
         interfaces.texts = Split(strInterfaces);
         object.fields["TopM Interface List"] = interfaces;
-        m_open->objects[nObject] = object;
+        m_open->PutObject(object);
         CSymbol symbol;
         symbol.nId = nObject + 1;
         symbol.nSubmap = static_cast<std::uint32_t>(nSubmap);
         symbol.nObject = nObject;
         symbol.strLabel = strLabel;
         symbol.nStatus = nIpStatus;
-        m_open->symbols[symbol.nId] = symbol;
+        m_open->PutSymbol(symbol);
         if (!Save(strError))
             return Answer(a_request, errStore, strError);
         Broadcast(eventSymbolsChanged, qualAdded, {symbol.nId}, {maskSymbolAdded});
@@ -467,25 +467,25 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
         std::string strLabel;
         if (!a_request.Int(0, nSubmap) || !a_request.Int(1, nObject) || !a_request.Text(2, strLabel))
             return Answer(a_request, errBadRequest, "a symbol needs a submap, an object and a label");
-        if (!m_open->submaps.count(static_cast<std::uint32_t>(nSubmap)))
+        if (!m_open->Submap(static_cast<std::uint32_t>(nSubmap)))
             return Answer(a_request, errNoRecord, "no submap " + std::to_string(nSubmap));
-        const auto object = m_open->objects.find(static_cast<std::uint32_t>(nObject));
-        if (object == m_open->objects.end())
+        const CObject* pObject = m_open->Object(static_cast<std::uint32_t>(nObject));
+        if (!pObject)
             return Answer(a_request, errNoRecord, "no object " + std::to_string(nObject));
         CSymbol symbol;
         symbol.nId = m_open->NextId();
         if (symbol.nId == 0)
             return Answer(a_request, errStore, "no id left");
         symbol.nSubmap = static_cast<std::uint32_t>(nSubmap);
-        symbol.nObject = object->first;
+        symbol.nObject = pObject->nId;
         symbol.strLabel = strLabel;
         // A new symbol shows its object's status, as the object's other symbols do.
-        for (const auto& [nOther, other] : m_open->symbols)
-            if (other.nObject == symbol.nObject && other.nStatusSource == 1) {
-                symbol.nStatus = other.nStatus;
+        for (std::uint32_t nOther : m_open->SymbolsOfObject(symbol.nObject))
+            if (const CSymbol* pOther = m_open->Symbol(nOther); pOther->nStatusSource == 1) {
+                symbol.nStatus = pOther->nStatus;
                 break;
             }
-        m_open->symbols[symbol.nId] = symbol;
+        m_open->PutSymbol(symbol);
         if (!Save(strError))
             return Answer(a_request, errStore, strError);
         Broadcast(eventSymbolsChanged, qualAdded, {symbol.nId}, {maskSymbolAdded});
@@ -497,10 +497,12 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
         std::int32_t nSymbol = 0, nSource = 0;
         if (!a_request.Int(0, nSymbol) || !a_request.Int(1, nSource))
             return Answer(a_request, errBadRequest, "a symbol and a status source are needed");
-        const auto symbol = m_open->symbols.find(static_cast<std::uint32_t>(nSymbol));
-        if (symbol == m_open->symbols.end())
+        const CSymbol* pSymbol = m_open->Symbol(static_cast<std::uint32_t>(nSymbol));
+        if (!pSymbol)
             return Answer(a_request, errNoRecord, "no symbol " + std::to_string(nSymbol));
-        symbol->second.nStatusSource = nSource;
+        CSymbol symbol = *pSymbol;
+        symbol.nStatusSource = nSource;
+        m_open->PutSymbol(symbol);
         if (!Save(strError))
             return Answer(a_request, errStore, strError);
         return Answer(a_request, errNone);
@@ -509,7 +511,7 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
         std::int32_t nSubmap = 0;
         if (!a_request.Int(0, nSubmap))
             return Answer(a_request, errBadRequest, "a submap is needed");
-        if (!m_open->submaps.count(static_cast<std::uint32_t>(nSubmap)))
+        if (!m_open->Submap(static_cast<std::uint32_t>(nSubmap)))
             return Answer(a_request, errNoRecord, "no submap " + std::to_string(nSubmap));
         Broadcast(eventSubmapsChanged, qualAdded, {static_cast<std::uint32_t>(nSubmap)}, {maskSubmapAdded});
         return Answer(a_request, errNone);
@@ -518,15 +520,17 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
         std::int32_t nSubmap = 0, nFlags = 0;
         if (!a_request.Int(0, nSubmap) || !a_request.Int(1, nFlags))
             return Answer(a_request, errBadRequest, "a submap and its flags are needed");
-        const auto submap = m_open->submaps.find(static_cast<std::uint32_t>(nSubmap));
-        if (submap == m_open->submaps.end())
+        const CSubmap* pSubmap = m_open->Submap(static_cast<std::uint32_t>(nSubmap));
+        if (!pSubmap)
             return Answer(a_request, errNoRecord, "no submap " + std::to_string(nSubmap));
         if (m_open->nAccess != CMapStore::kReadWrite)
             return Answer(a_request, errReadOnly, "the map is open read-only");
-        submap->second.nFlags = static_cast<std::uint32_t>(nFlags);
+        CSubmap submap = *pSubmap;
+        submap.nFlags = static_cast<std::uint32_t>(nFlags);
+        m_open->PutSubmap(submap);
         if (!Save(strError))
             return Answer(a_request, errStore, strError);
-        Broadcast(eventSubmapsChanged, qualChanged, {submap->first}, {maskSubmapFlags});
+        Broadcast(eventSubmapsChanged, qualChanged, {submap.nId}, {maskSubmapFlags});
         return Answer(a_request, errNone);
     }
     case opSetField: {
@@ -534,8 +538,7 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
         std::string strField;
         if (!a_request.Int(0, nObject) || !a_request.Text(1, strField) || !a_request.Int(2, nType))
             return Answer(a_request, errBadRequest, "a field needs an object, a name and a type");
-        const auto it = m_open->objects.find(static_cast<std::uint32_t>(nObject));
-        if (it == m_open->objects.end())
+        if (!m_open->Object(static_cast<std::uint32_t>(nObject)))
             return Answer(a_request, errNoRecord, "no object " + std::to_string(nObject));
         CField field;
         std::int32_t nValue = 0;
@@ -553,7 +556,7 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
         } else {
             return Answer(a_request, errBadRequest, "a field's value does not fit its type");
         }
-        it->second.fields[strField] = field;
+        m_open->PutField(static_cast<std::uint32_t>(nObject), strField, field);
         if (!Save(strError))
             return Answer(a_request, errStore, strError);
         return Answer(a_request, errNone);
@@ -577,11 +580,10 @@ CMessage CPlatform::HandleClient(const CMessage& a_request, std::uint32_t a_nSes
         return Answer(a_request, errNoMap, "no map is open");
     CMapStore& map = *m_open;
     std::int32_t nId = 0;
-    auto symbolOf = [&](std::size_t a_nItem) -> CSymbol* {
+    auto symbolOf = [&](std::size_t a_nItem) -> const CSymbol* {
         if (!a_request.Int(a_nItem, nId))
             return nullptr;
-        const auto it = map.symbols.find(static_cast<std::uint32_t>(nId));
-        return it == map.symbols.end() ? nullptr : &it->second;
+        return map.Symbol(static_cast<std::uint32_t>(nId));
     };
     switch (a_request.nKind) {
     case opSymbolInfo:
@@ -599,15 +601,16 @@ CMessage CPlatform::HandleClient(const CMessage& a_request, std::uint32_t a_nSes
     // Symbol changes other than status are told to the sessions as changes
     // of that symbol.
     // A change that changes nothing (a plug-in putting the same look on a
-    // symbol again) is neither written nor told.
+    // symbol again) is neither written nor told: the store puts only a
+    // record that differs from the one it holds.
     auto change = [&](auto a_apply, std::uint32_t a_nMask = 0) {
         if (map.nAccess != CMapStore::kReadWrite)
             return Answer(a_request, errReadOnly, "the map is open read-only");
-        const std::map<std::uint32_t, CSymbol> before = map.symbols;
+        const std::uint64_t nBefore = map.Revision();
         const std::int32_t nResult = a_apply();
         if (nResult != errNone)
             return Answer(a_request, nResult, "no such record");
-        if (map.symbols == before)
+        if (map.Revision() == nBefore)
             return Answer(a_request, errNone);
         if (!Save(strError))
             return Answer(a_request, errStore, strError);
@@ -615,11 +618,24 @@ CMessage CPlatform::HandleClient(const CMessage& a_request, std::uint32_t a_nSes
             Broadcast(eventSymbolsChanged, qualChanged, {static_cast<std::uint32_t>(nId)}, {a_nMask}, a_nSession);
         return Answer(a_request, errNone);
     };
+    // A change of the symbol of item 0: a copy of its record, edited and
+    // put back.
+    auto changeSymbol = [&](auto a_edit, std::uint32_t a_nMask = 0) {
+        return change([&] {
+            const CSymbol* pSymbol = map.Symbol(static_cast<std::uint32_t>(nId));
+            if (!pSymbol)
+                return static_cast<std::int32_t>(errNoRecord);
+            CSymbol symbol = *pSymbol;
+            a_edit(symbol);
+            map.PutSymbol(symbol);
+            return static_cast<std::int32_t>(errNone);
+        }, a_nMask);
+    };
     auto Records = [&](const std::vector<std::uint32_t>& a_ids) {
         CMessage answer = Answer(a_request, errNone);
         answer.items.emplace_back(static_cast<std::int32_t>(a_ids.size()));
         for (std::uint32_t nSymbol : a_ids)
-            AppendSymbolRecord(answer, map.symbols.at(nSymbol));
+            AppendSymbolRecord(answer, *map.Symbol(nSymbol));
         return answer;
     };
     switch (a_request.nKind) {
@@ -632,7 +648,7 @@ CMessage CPlatform::HandleClient(const CMessage& a_request, std::uint32_t a_nSes
     }
     case opListSubmaps: {
         std::vector<std::uint32_t> ids, flags;
-        for (const auto& [nSubmap, submap] : map.submaps) {
+        for (const auto& [nSubmap, submap] : map.Submaps()) {
             ids.push_back(nSubmap);
             flags.push_back(submap.nFlags);
         }
@@ -645,7 +661,7 @@ CMessage CPlatform::HandleClient(const CMessage& a_request, std::uint32_t a_nSes
         std::string strApp;
         if (!a_request.Int(0, nId) || !a_request.Text(1, strApp))
             return Answer(a_request, errBadRequest, "a submap and an application are needed");
-        if (!map.submaps.count(static_cast<std::uint32_t>(nId)))
+        if (!map.Submap(static_cast<std::uint32_t>(nId)))
             return Answer(a_request, errNoRecord, "no submap " + std::to_string(nId));
         return Records(map.SymbolsOfSubmap(static_cast<std::uint32_t>(nId), strApp));
     }
@@ -667,11 +683,11 @@ CMessage CPlatform::HandleClient(const CMessage& a_request, std::uint32_t a_nSes
         std::string strField;
         if (!a_request.Int(0, nId) || !a_request.Text(1, strField))
             return Answer(a_request, errBadRequest, "an object and a field name are needed");
-        const auto object = map.objects.find(static_cast<std::uint32_t>(nId));
-        if (object == map.objects.end())
+        const CObject* pObject = map.Object(static_cast<std::uint32_t>(nId));
+        if (!pObject)
             return Answer(a_request, errNoRecord, "no object " + std::to_string(nId));
-        const auto field = object->second.fields.find(strField);
-        if (field == object->second.fields.end())
+        const auto field = pObject->fields.find(strField);
+        if (field == pObject->fields.end())
             return Answer(a_request, errNoRecord, "no field \"" + strField + "\"");
         const CField& value = field->second;
         CMessage answer = Answer(a_request, errNone);
@@ -685,84 +701,61 @@ CMessage CPlatform::HandleClient(const CMessage& a_request, std::uint32_t a_nSes
         std::string strHost;
         if (!a_request.Text(0, strHost))
             return Answer(a_request, errBadRequest, "a host name is needed");
-        std::int32_t nObject = 0;
-        for (const auto& [nObjectId, object] : map.objects) {
-            const auto field = object.fields.find("IP Hostname");
-            if (field != object.fields.end() && !field->second.texts.empty() && field->second.texts.front() == strHost) {
-                nObject = static_cast<std::int32_t>(nObjectId);
-                break;
-            }
-        }
         CMessage answer = Answer(a_request, errNone);
-        answer.items.emplace_back(nObject);
+        answer.items.emplace_back(static_cast<std::int32_t>(map.ObjectOfHost(strHost)));
         return answer;
     }
     case opSetSymbolApp:
     case opClearSymbolApp: {
         std::string strApp;
-        CSymbol* pSymbol = symbolOf(0);
         if (!a_request.Text(1, strApp))
             return Answer(a_request, errBadRequest, "a symbol and an application are needed");
-        return change([&] {
-            if (!pSymbol)
-                return static_cast<std::int32_t>(errNoRecord);
+        return changeSymbol([&](CSymbol& a_symbol) {
             if (a_request.nKind == opSetSymbolApp)
-                pSymbol->apps.insert(strApp);
+                a_symbol.apps.insert(strApp);
             else
-                pSymbol->apps.erase(strApp);
-            return static_cast<std::int32_t>(errNone);
+                a_symbol.apps.erase(strApp);
         }, maskSymbolApps);
     }
     case opSetSymbolBehavior: {
         std::int32_t nBehavior = 0;
         std::string strApp, strAction;
-        CSymbol* pSymbol = symbolOf(0);
         if (!a_request.Int(1, nBehavior) || !a_request.Text(2, strApp) || !a_request.Text(3, strAction))
             return Answer(a_request, errBadRequest, "a symbol, a behaviour, an application and an action are needed");
-        return change([&] {
-            if (!pSymbol)
-                return static_cast<std::int32_t>(errNoRecord);
-            pSymbol->nBehavior = nBehavior;
-            pSymbol->strBehaviorApp = strApp;
-            pSymbol->strBehaviorAction = strAction;
-            return static_cast<std::int32_t>(errNone);
+        return changeSymbol([&](CSymbol& a_symbol) {
+            a_symbol.nBehavior = nBehavior;
+            a_symbol.strBehaviorApp = strApp;
+            a_symbol.strBehaviorAction = strAction;
         }, maskSymbolBehavior);
     }
     case opSetSymbolType: {
         std::string strType;
-        CSymbol* pSymbol = symbolOf(0);
         if (!a_request.Text(1, strType) || strType.empty())
             return Answer(a_request, errBadRequest, "a symbol and a type are needed");
-        return change([&] {
-            if (!pSymbol)
-                return static_cast<std::int32_t>(errNoRecord);
-            pSymbol->strType = strType;
-            return static_cast<std::int32_t>(errNone);
-        }, maskSymbolType);
+        return changeSymbol([&](CSymbol& a_symbol) { a_symbol.strType = strType; }, maskSymbolType);
     }
     case opSetStatusOnSymbol: {
         std::int32_t nStatus = 0;
-        CSymbol* pSymbol = symbolOf(0);
         if (!a_request.Int(1, nStatus))
             return Answer(a_request, errBadRequest, "a symbol and a status are needed");
-        return change([&] {
-            if (!pSymbol)
-                return static_cast<std::int32_t>(errNoRecord);
-            pSymbol->nStatus = nStatus;
-            return static_cast<std::int32_t>(errNone);
-        });
+        return changeSymbol([&](CSymbol& a_symbol) { a_symbol.nStatus = nStatus; });
     }
     case opSetStatusOnObject: {
         std::int32_t nStatus = 0;
         if (!a_request.Int(0, nId) || !a_request.Int(1, nStatus))
             return Answer(a_request, errBadRequest, "an object and a status are needed");
         return change([&] {
-            if (!map.objects.count(static_cast<std::uint32_t>(nId)))
+            if (!map.Object(static_cast<std::uint32_t>(nId)))
                 return static_cast<std::int32_t>(errNoRecord);
             // The object's status shows on its symbols whose status is the object's.
-            for (auto& [nSymbol, symbol] : map.symbols)
-                if (symbol.nObject == static_cast<std::uint32_t>(nId) && symbol.nStatusSource == 1)
-                    symbol.nStatus = nStatus;
+            for (std::uint32_t nSymbol : map.SymbolsOfObject(static_cast<std::uint32_t>(nId))) {
+                const CSymbol& current = *map.Symbol(nSymbol);
+                if (current.nStatusSource != 1 || current.nStatus == nStatus)
+                    continue;
+                CSymbol symbol = current;
+                symbol.nStatus = nStatus;
+                map.PutSymbol(symbol);
+            }
             return static_cast<std::int32_t>(errNone);
         });
     }

@@ -1,10 +1,14 @@
 // The map store's file: a map written and read back to the same map (every
 // field type, texts that need escapes, several applications), the dump a
 // person and the tests read, the look-ups, and text that is not a map
-// refused with its line and an empty store.
+// refused with its line and an empty store. The indexes agree with a scan
+// of every record through a long random run of puts and deletions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <random>
 #include <string>
 
 #include "MapStore.h"
@@ -17,15 +21,15 @@ ovw::CMapStore FixtureMap()
     map.strName = "Default Map";
     map.nStamp = 0x5F3A1B2C;
     map.nAccess = ovw::CMapStore::kReadWrite;
-    map.submaps[1] = {1, 0x0, "Root"};
-    map.submaps[2] = {2, 0x100, "Internet \"core\""};
+    map.PutSubmap({1, 0x0, "Root"});
+    map.PutSubmap({2, 0x100, "Internet \"core\""});
     ovw::CObject printer{10, {}};
     printer.fields["isNode"] = {ovw::fieldBoolean, true, {}, false, 0};
     printer.fields["IP Hostname"] = {ovw::fieldText, false, {"laser.example"}, false, 0};
     printer.fields["IP Status"] = {ovw::fieldEnumeration, false, {}, false, 2};
     printer.fields["TopM Interface List"] = {ovw::fieldText, false, {"IP 127.0.0.11 255.0.0.0", "IPX 1A:00A0C9123456"}, true, 0};
-    map.objects[10] = printer;
-    map.objects[11] = {11, {}};
+    map.PutObject(printer);
+    map.PutObject({11, {}});
     ovw::CSymbol symbol;
     symbol.nId = 100;
     symbol.nSubmap = 1;
@@ -37,13 +41,13 @@ ovw::CMapStore FixtureMap()
     symbol.strBehaviorApp = "Mapwick";
     symbol.strBehaviorAction = "Detail";
     symbol.apps = {"Mapwick", "IP Map"};
-    map.symbols[100] = symbol;
+    map.PutSymbol(symbol);
     ovw::CSymbol plain;
     plain.nId = 101;
     plain.nSubmap = 2;
     plain.nObject = 11;
     plain.strLabel = "host";
-    map.symbols[101] = plain;
+    map.PutSymbol(plain);
     return map;
 }
 
@@ -100,6 +104,113 @@ TEST(MapStore, TextThatIsNoMapIsRefusedWithItsLine)
     std::string strError;
     ovw::CMapStore map;
     EXPECT_FALSE(ovw::CMapStore::Load(testing::TempDir() + "no-such.map", map, strError));
+}
+
+// What the indexes answer, by scanning every record.
+void ExpectIndexesAgree(const ovw::CMapStore& a_map, const std::vector<std::string>& a_hosts,
+                        const std::vector<std::string>& a_apps, const std::string& a_strWhen)
+{
+    std::map<std::uint32_t, std::vector<std::uint32_t>> bySubmap, byObject;
+    for (const auto& [nId, symbol] : a_map.Symbols()) {
+        bySubmap[symbol.nSubmap].push_back(nId);
+        byObject[symbol.nObject].push_back(nId);
+    }
+    for (std::uint32_t nId = 0; nId < 40; ++nId) {
+        EXPECT_EQ(a_map.SymbolsOfSubmap(nId), bySubmap[nId]) << a_strWhen << ", submap " << nId;
+        EXPECT_EQ(a_map.SymbolsOfObject(nId), byObject[nId]) << a_strWhen << ", object " << nId;
+        // "" (any application) is the call above.
+        for (const std::string& strApp : a_apps) {
+            std::vector<std::uint32_t> withApp;
+            for (std::uint32_t nSymbol : bySubmap[nId])
+                if (a_map.Symbol(nSymbol)->apps.count(strApp))
+                    withApp.push_back(nSymbol);
+            EXPECT_EQ(a_map.SymbolsOfSubmap(nId, strApp), withApp) << a_strWhen << ", submap " << nId << " " << strApp;
+        }
+    }
+    for (const std::string& strHost : a_hosts) {
+        std::uint32_t nFound = 0;
+        for (const auto& [nId, object] : a_map.Objects()) {
+            const auto field = object.fields.find("IP Hostname");
+            if (field != object.fields.end() && !field->second.texts.empty() && field->second.texts.front() == strHost) {
+                nFound = nId;
+                break;
+            }
+        }
+        EXPECT_EQ(a_map.ObjectOfHost(strHost), nFound) << a_strWhen << ", host " << strHost;
+    }
+    std::uint32_t nMax = 0;
+    for (const auto& entry : a_map.Submaps())
+        nMax = std::max(nMax, entry.first);
+    for (const auto& entry : a_map.Objects())
+        nMax = std::max(nMax, entry.first);
+    for (const auto& entry : a_map.Symbols())
+        nMax = std::max(nMax, entry.first);
+    EXPECT_EQ(a_map.NextId(), nMax + 1) << a_strWhen;
+}
+
+// Puts, re-puts and deletions at random over few ids, so that records come
+// and go and come back, symbols move between submaps and objects, and host
+// names move between objects.
+TEST(MapIndexes, AgreeWithAScanThroughDeletesAndReAdds)
+{
+    std::mt19937 random(20240502);
+    auto pick = [&](std::uint32_t a_n) { return static_cast<std::uint32_t>(random() % a_n); };
+    const std::vector<std::string> hosts = {"a.example", "b.example", "c.example", ""};
+    const std::vector<std::string> apps = {"Mapwick", "IP Map"};
+
+    ovw::CMapStore map;
+    map.strName = "R";
+    map.PutSubmap({1, 0, "Root"});
+    for (int nStep = 0; nStep < 3000; ++nStep) {
+        const std::uint32_t nId = 1 + pick(39);
+        switch (pick(8)) {
+        case 0: {
+            ovw::CSymbol symbol;
+            symbol.nId = nId;
+            symbol.nSubmap = 1 + pick(6);
+            symbol.nObject = 1 + pick(39);
+            symbol.nStatus = static_cast<std::int32_t>(pick(3));
+            for (const char* pszApp : {"Mapwick", "IP Map"})
+                if (pick(2))
+                    symbol.apps.insert(pszApp);
+            map.PutSymbol(symbol);
+            break;
+        }
+        case 1: map.EraseSymbol(nId); break;
+        case 2: {
+            ovw::CObject object{nId, {}};
+            if (pick(2))
+                object.fields["IP Hostname"] = {ovw::fieldText, false, {hosts[pick(4)]}, false, 0};
+            object.fields["isNode"] = {ovw::fieldBoolean, pick(2) == 1, {}, false, 0};
+            map.PutObject(object);
+            break;
+        }
+        case 3: {
+            // A host name as text, list or a field of another type.
+            ovw::CField field{ovw::fieldText, false, {hosts[pick(4)]}, pick(2) == 1, 0};
+            if (pick(4) == 0)
+                field = {ovw::fieldEnumeration, false, {}, false, 7};
+            map.PutField(nId, pick(4) ? "IP Hostname" : "IP Status", field);
+            break;
+        }
+        case 4: map.EraseObject(nId); break;
+        case 5: map.PutSubmap({nId, pick(2), "S" + std::to_string(nId)}); break;
+        case 6: map.EraseSubmap(nId); break;
+        default: {
+            // The same record again changes nothing.
+            const std::uint64_t nRevision = map.Revision();
+            if (const ovw::CSymbol* pSymbol = map.Symbol(nId))
+                map.PutSymbol(ovw::CSymbol(*pSymbol));
+            if (const ovw::CObject* pObject = map.Object(nId))
+                map.PutObject(ovw::CObject(*pObject));
+            EXPECT_EQ(map.Revision(), nRevision);
+            break;
+        }
+        }
+        ExpectIndexesAgree(map, hosts, apps, "step " + std::to_string(nStep));
+        if (::testing::Test::HasFailure())
+            return;
+    }
 }
 
 } // namespace

@@ -55,16 +55,16 @@ ovw::CMapStore FixtureMap()
 {
     ovw::CMapStore map;
     map.strName = "Campus";
-    map.submaps[1] = {1, 0, "Building A"};
-    map.submaps[2] = {2, 0, "Building B"};
+    map.PutSubmap({1, 0, "Building A"});
+    map.PutSubmap({2, 0, "Building B"});
     for (const ovw::CSymbol& symbol : {Symbol(symHub, 1, "hub-01", "Computer:Generic", 2),
                                        Symbol(symLaser, 1, "laser-2f", "Device:OrvanPage", 4),
                                        Symbol(symInk, 1, "ink-lab", "Device:OrvanInk", 3),
                                        Symbol(symDots, 1, "dots-shop", "Device:OrvanSidm", 1),
                                        Symbol(symRouter, 1, "router-1", "Network:Router", 0),
                                        Symbol(symOtherLaser, 2, "laser-b", "Device:OrvanPage", 2)}) {
-        map.symbols[symbol.nId] = symbol;
-        map.objects[symbol.nObject] = {symbol.nObject, {}};
+        map.PutSymbol(symbol);
+        map.PutObject({symbol.nObject, {}});
     }
     return map;
 }
@@ -471,8 +471,10 @@ TEST_F(MapWindow, PrinterTypesAndTheOthersLookDifferent)
     ASSERT_TRUE(windows.Map());
     // All of one status, so that only the pictograms can differ.
     m_host.Change([](CFakeHost& a_host) {
-        for (auto& [nId, symbol] : a_host.m_map.symbols)
+        for (auto [nId, symbol] : a_host.m_map.Symbols()) {
             symbol.nStatus = 2;
+            a_host.m_map.PutSymbol(symbol);
+        }
     });
     ovw::NotifyMapWindows();
     for (std::size_t i = 0; i < 5; ++i)
@@ -605,8 +607,10 @@ TEST_F(MapWindow, ANoticeBringsInTheHostsChanges)
     ASSERT_TRUE(windows.WaitFramed({2}, 5));
     m_host.Change([](CFakeHost& a_host) {
         a_host.m_map.strName = "Campus West";
-        a_host.m_map.symbols.at(symLaser).nStatus = 2;
-        a_host.m_map.symbols.erase(symHub);
+        ovw::CSymbol laser = *a_host.m_map.Symbol(symLaser);
+        laser.nStatus = 2;
+        a_host.m_map.PutSymbol(laser);
+        a_host.m_map.EraseSymbol(symHub);
         for (int i = 0; i < 30; ++i)
             a_host.m_events.push_back({"2024-05-02 11:00:00", 3, "line " + std::to_string(i)});
     });
@@ -635,9 +639,9 @@ TEST_F(MapWindow, ATallSubmapScrollsAndClicksHitWhatIsShown)
     constexpr std::uint32_t kCount = 30, kFirst = 301;
     m_host.Change([](CFakeHost& a_host) {
         for (std::uint32_t i = 0; i < kCount; ++i)
-            a_host.m_map.symbols[kFirst + i] =
-                Symbol(kFirst + i, 2, "pc-" + std::to_string(i), "Computer:Generic", i + 1 == kCount ? 4 : 2);
-        a_host.m_map.symbols.erase(symOtherLaser);
+            a_host.m_map.PutSymbol(
+                Symbol(kFirst + i, 2, "pc-" + std::to_string(i), "Computer:Generic", i + 1 == kCount ? 4 : 2));
+        a_host.m_map.EraseSymbol(symOtherLaser);
     });
     CMapWindows windows(m_host);
     ASSERT_TRUE(windows.Map());
