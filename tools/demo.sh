@@ -194,7 +194,7 @@ if product_wait 30 product_traced "CThreadSearch::searchObjects()"; then
   product_shot "Map - $product_map" "$state/map-before.png" && say "screenshot $state/map-before.png"
 fi
 product_wait 120 product_traced "CMapwickApp::SaveDoc(), end" || { echo "demo: the search did not end; see $product_trace" >&2; exit 1; }
-say "discovery done: $(grep -c '^symbol .*type "Device:' "$product_store") printer symbols"
+say "discovery done: $(product_store_text | grep -c '^symbol .*type "Device:') printer symbols"
 
 # The first cycle ran as the map opened, before anything was registered;
 # the next, a minute later, colours the symbols.

@@ -232,6 +232,15 @@ product_raise_alert() {  # HOST INDEX TEXT [ADDRESS [notrap]]
 
 product_events() { product_ctl events; }
 
+# The map store's file (map.store) as the platform holds the map now: while
+# the platform runs, its latest changes are in map.journal beside it, and a
+# dump folds them into map.store first. (A platform that ended by itself
+# folded them as it ended.)
+product_store_text() {
+  product_ctl dump >/dev/null 2>&1 || true
+  cat "$product_store"
+}
+
 # The status window's contents as a person reads them (windump's tree).
 product_vigilo_tree() { product_run "$bin/windump.exe" --title "Printer Details" "$@" 2>/dev/null | tr -d '\r'; }
 

@@ -70,7 +70,7 @@ product_start_station
 say "$count printers at $net.1-$count, port $port; starting the platform and Mapwick"
 product_start_platform
 product_wait 300 product_traced "CMapwickApp::SaveDoc(), end" || { echo "soak: the search did not end" >&2; exit 1; }
-say "discovery done: $(grep -c '^symbol .*type "Device:' "$product_store") printer symbols"
+say "discovery done: $(product_store_text | grep -c '^symbol .*type "Device:') printer symbols"
 product_wait 150 eval '[ "$(product_cycles)" -ge 2 ]' || { echo "soak: no polling cycle" >&2; exit 1; }
 say "first polling cycle over the printers done"
 

@@ -43,7 +43,8 @@ const char kUsage[] =
     "  fail CALL TEXT             the next client call CALL (e.g. OVwSetSymbolType) fails with TEXT\n"
     "  calls                      the client calls served so far, one \"NAME COUNT\" line each\n"
     "  alert SEVERITY TEXT        a line in the event browser\n"
-    "  dump                       the open map's symbols, one line each\n"
+    "  dump                       the open map's symbols, one line each (map.store then\n"
+    "                             holds every change: the journal is folded into it)\n"
     "  events                     the event browser's lines\n";
 
 bool Number(const std::string& a_text, std::int32_t& a_n)

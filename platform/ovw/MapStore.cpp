@@ -157,9 +157,9 @@ std::string FormatSymbol(const CSymbol& a_symbol)
     return line;
 }
 
-// One record of the file, read but not yet applied.
+// One record of the file or of a change, read but not yet applied.
 struct CRecord {
-    enum Kind { kSubmap, kObject, kField, kSymbol };
+    enum Kind { kSubmap, kObject, kField, kSymbol, kDeleteSubmap, kDeleteObject, kDeleteSymbol };
     Kind kind = kSubmap;
     std::uint32_t nId = 0;  // of the record, or of the field's object
     CSubmap submap;
@@ -236,6 +236,16 @@ bool ReadRecord(CLineReader& a_in, const std::string& a_strKind, CRecord& a_reco
             symbol.apps.insert(strApp);
         }
         a_record.nId = symbol.nId;
+    } else if (a_strKind == "delete") {
+        std::string strWhat;
+        const bool bKind = a_in.Word(strWhat) && (strWhat == "submap" || strWhat == "object" || strWhat == "symbol");
+        if (!bKind || !a_in.Unsigned(a_record.nId)) {
+            a_strWhat = "a deletion names a submap, an object or a symbol, and its id";
+            return false;
+        }
+        a_record.kind = strWhat == "submap"   ? CRecord::kDeleteSubmap
+                        : strWhat == "object" ? CRecord::kDeleteObject
+                                              : CRecord::kDeleteSymbol;
     } else {
         a_strWhat = "unknown item \"" + a_strKind + "\"";
         return false;
@@ -250,6 +260,9 @@ void ApplyRecord(const CRecord& a_record, CMapStore& a_store)
     case CRecord::kObject: a_store.PutObject({a_record.nId, {}}); break;
     case CRecord::kField: a_store.PutField(a_record.nId, a_record.strField, a_record.field); break;
     case CRecord::kSymbol: a_store.PutSymbol(a_record.symbol); break;
+    case CRecord::kDeleteSubmap: a_store.EraseSubmap(a_record.nId); break;
+    case CRecord::kDeleteObject: a_store.EraseObject(a_record.nId); break;
+    case CRecord::kDeleteSymbol: a_store.EraseSymbol(a_record.nId); break;
     }
 }
 
@@ -268,6 +281,11 @@ bool ParseLine(const std::string& a_strLine, CMapStore& a_store, bool& a_bMapSee
         }
         a_bMapSeen = true;
     } else {
+        // The file holds the map as it is: a deletion is no item of it.
+        if (strKind == "delete") {
+            a_strWhat = "unknown item \"delete\"";
+            return false;
+        }
         CRecord record;
         if (!ReadRecord(in, strKind, record, a_strWhat))
             return false;
@@ -380,6 +398,7 @@ void CMapStore::PutSubmap(const CSubmap& a_submap)
             return;
         it->second = a_submap;
     }
+    m_changedSubmaps.insert(a_submap.nId);
     Changed();
 }
 
@@ -393,6 +412,7 @@ void CMapStore::PutObject(const CObject& a_object)
         it->second = a_object;
     }
     IndexHost(a_object);
+    m_changedObjects.insert(a_object.nId);
     Changed();
 }
 
@@ -411,6 +431,7 @@ bool CMapStore::PutField(std::uint32_t a_nObject, const std::string& a_strName, 
     fields[a_strName] = a_field;
     if (bHost)
         IndexHost(object->second);
+    m_changedFields.emplace(a_nObject, a_strName);
     Changed();
     return true;
 }
@@ -425,6 +446,7 @@ void CMapStore::PutSymbol(const CSymbol& a_symbol)
         it->second = a_symbol;
     }
     IndexSymbol(a_symbol);
+    m_changedSymbols.insert(a_symbol.nId);
     Changed();
 }
 
@@ -432,6 +454,7 @@ bool CMapStore::EraseSubmap(std::uint32_t a_nId)
 {
     if (m_submaps.erase(a_nId) == 0)
         return false;
+    m_changedSubmaps.insert(a_nId);
     Changed();
     return true;
 }
@@ -443,6 +466,7 @@ bool CMapStore::EraseObject(std::uint32_t a_nId)
         return false;
     UnindexHost(it->second);
     m_objects.erase(it);
+    m_changedObjects.insert(a_nId);
     Changed();
     return true;
 }
@@ -454,7 +478,87 @@ bool CMapStore::EraseSymbol(std::uint32_t a_nId)
         return false;
     UnindexSymbol(it->second);
     m_symbols.erase(it);
+    m_changedSymbols.insert(a_nId);
     Changed();
+    return true;
+}
+
+bool CMapStore::HasChanges() const
+{
+    return !m_changedSubmaps.empty() || !m_changedObjects.empty() || !m_changedFields.empty() ||
+           !m_changedSymbols.empty();
+}
+
+std::string CMapStore::TakeChanges(std::size_t& a_nRecords)
+{
+    std::string out;
+    a_nRecords = 0;
+    auto add = [&](const std::string& a_strRecord) {
+        out += (out.empty() ? "" : " ") + a_strRecord;
+        ++a_nRecords;
+    };
+    // Submaps and objects first: the fields and symbols of a change may
+    // name them.
+    for (std::uint32_t nId : m_changedSubmaps) {
+        const CSubmap* pSubmap = Submap(nId);
+        add(pSubmap ? FormatSubmap(*pSubmap) : "delete submap " + std::to_string(nId));
+    }
+    for (std::uint32_t nId : m_changedObjects) {
+        const CObject* pObject = Object(nId);
+        if (!pObject) {
+            add("delete object " + std::to_string(nId));
+            continue;
+        }
+        add("object " + std::to_string(nId));
+        for (const auto& [strName, field] : pObject->fields)
+            add(FormatField(nId, strName, field));
+    }
+    for (const auto& [nObject, strName] : m_changedFields) {
+        // An object changed whole was written whole, or deleted, above.
+        if (m_changedObjects.count(nObject))
+            continue;
+        const CObject* pObject = Object(nObject);
+        if (!pObject)
+            continue;
+        if (const auto field = pObject->fields.find(strName); field != pObject->fields.end())
+            add(FormatField(nObject, strName, field->second));
+    }
+    for (std::uint32_t nId : m_changedSymbols) {
+        const CSymbol* pSymbol = Symbol(nId);
+        add(pSymbol ? FormatSymbol(*pSymbol) : "delete symbol " + std::to_string(nId));
+    }
+    m_changedSubmaps.clear();
+    m_changedObjects.clear();
+    m_changedFields.clear();
+    m_changedSymbols.clear();
+    return out;
+}
+
+bool CMapStore::ApplyRecords(const std::string& a_strText, std::string& a_strError)
+{
+    // Read whole before anything is applied, so that a change is taken
+    // whole or not at all.
+    std::vector<CRecord> records;
+    std::set<std::uint32_t> newObjects;
+    CLineReader in(a_strText);
+    while (!in.AtEnd()) {
+        std::string strKind, strWhat;
+        CRecord record;
+        if (!in.Word(strKind) || strKind == "map" || !ReadRecord(in, strKind, record, strWhat)) {
+            a_strError = "record " + std::to_string(records.size() + 1) + ": " +
+                         (strWhat.empty() ? "unknown item \"" + strKind + "\"" : strWhat);
+            return false;
+        }
+        if (record.kind == CRecord::kObject)
+            newObjects.insert(record.nId);
+        if (record.kind == CRecord::kField && !Object(record.nId) && !newObjects.count(record.nId)) {
+            a_strError = "record " + std::to_string(records.size() + 1) + ": a field of an object that is not there";
+            return false;
+        }
+        records.push_back(std::move(record));
+    }
+    for (const CRecord& record : records)
+        ApplyRecord(record, *this);
     return true;
 }
 
@@ -464,13 +568,15 @@ bool CMapStore::operator==(const CMapStore& a_other) const
            m_submaps == a_other.m_submaps && m_objects == a_other.m_objects && m_symbols == a_other.m_symbols;
 }
 
-std::string CMapStore::Format() const
+std::string CMapStore::Format(std::size_t* a_pnRecords) const
 {
-    std::string out = "# Lumet map store; written by the map platform after every change.\n";
+    std::string out = "# Lumet map store; the changes since it was written are in map.journal beside it.\n";
     out += "map " + Quote(strName) + " stamp " + std::to_string(nStamp) + " access " + std::to_string(nAccess) + "\n";
+    std::size_t nRecords = 1;
     auto add = [&](const std::string& a_strLine) {
         out += a_strLine;
         out += '\n';
+        ++nRecords;
     };
     for (const auto& [nId, submap] : m_submaps)
         add(FormatSubmap(submap));
@@ -481,6 +587,8 @@ std::string CMapStore::Format() const
     }
     for (const auto& [nId, symbol] : m_symbols)
         add(FormatSymbol(symbol));
+    if (a_pnRecords)
+        *a_pnRecords = nRecords;
     return out;
 }
 
@@ -509,21 +617,27 @@ bool CMapStore::Parse(const std::string& a_strText, CMapStore& a_store, std::str
         a_store = CMapStore();
         return false;
     }
+    // Read from the file: nothing is unwritten.
+    std::size_t nRecords = 0;
+    a_store.TakeChanges(nRecords);
     return true;
 }
 
-bool CMapStore::Save(const std::string& a_strPath, std::string& a_strError) const
+bool CMapStore::Save(const std::string& a_strPath, std::string& a_strError, std::size_t* a_pnRecords) const
 {
     const std::string strTemp = a_strPath + ".new";
     {
         std::ofstream out(strTemp, std::ios::binary | std::ios::trunc);
-        out << Format();
+        out << Format(a_pnRecords);
         out.flush();
         if (!out) {
             a_strError = "cannot write " + strTemp;
             return false;
         }
     }
+    // The old file goes first (a rename does not replace a file on
+    // Windows). A crash here leaves the new file whole beside no old one,
+    // which Load takes.
     std::remove(a_strPath.c_str());
     if (std::rename(strTemp.c_str(), a_strPath.c_str()) != 0) {
         a_strError = "cannot replace " + a_strPath;
@@ -535,6 +649,12 @@ bool CMapStore::Save(const std::string& a_strPath, std::string& a_strError) cons
 bool CMapStore::Load(const std::string& a_strPath, CMapStore& a_store, std::string& a_strError)
 {
     std::ifstream in(a_strPath, std::ios::binary);
+    if (!in) {
+        // The new file is written whole before the old one is removed.
+        const std::string strTemp = a_strPath + ".new";
+        if (std::rename(strTemp.c_str(), a_strPath.c_str()) == 0)
+            in.open(a_strPath, std::ios::binary);
+    }
     if (!in) {
         a_strError = "cannot read " + a_strPath;
         a_store = CMapStore();

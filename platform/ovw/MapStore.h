@@ -1,7 +1,8 @@
 /* The map store of our map platform: one map as a person can read it, in
- * one text file that is written back after every change, and the indexes
- * the platform's look-ups need. Portable (the platform process, the
- * control tool and the tests use it).
+ * one text file (map.store, the snapshot), the changes made since it was
+ * written in a second (map.journal, see MapJournal.h), and the indexes the
+ * platform's look-ups need. Portable (the platform process, the control
+ * tool and the tests use it).
  *
  * File layout, one item per line ('#' starts a comment line; texts are in
  * double quotes with \" \\ \n \t escapes):
@@ -17,13 +18,20 @@
  *          behavior N "APPLICATION" "ACTION" apps "NAME" ...      (one line)
  *
  * Access 2 is read-write, 1 read-only. A field line belongs to the object
- * whose id it names. */
+ * whose id it names.
+ *
+ * The same items, without line breaks between them, are the records of a
+ * change in the journal: a record is the whole submap, object (with its
+ * fields), field or symbol as it is after the change, or
+ * "delete submap|object|symbol ID". Whole records make replaying a change
+ * twice harmless. */
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ovw {
@@ -75,13 +83,14 @@ public:
     static constexpr std::int32_t kReadOnly = 1;
     static constexpr std::int32_t kReadWrite = 2;
 
-    // The map line.
+    // The map line. It changes only when a map is made or opened, which
+    // write the whole file, so it is not a change the journal carries.
     std::string strName;
     std::uint32_t nStamp = 0;
     std::int32_t nAccess = kReadWrite;
 
     // The records, in id order. Every change goes through the calls below,
-    // which keep the indexes.
+    // which keep the indexes and note what changed.
     const std::map<std::uint32_t, CSubmap>& Submaps() const { return m_submaps; }
     const std::map<std::uint32_t, CObject>& Objects() const { return m_objects; }
     const std::map<std::uint32_t, CSymbol>& Symbols() const { return m_symbols; }
@@ -105,12 +114,22 @@ public:
     // Counts the changes that changed something: a caller compares it
     // before and after to learn whether anything changed.
     std::uint64_t Revision() const { return m_nRevision; }
+    // The records changed since the store was read or the changes were last
+    // taken, as they are now, in the file's items on one line (empty when
+    // nothing changed); their number in a_nRecords. The changes are then
+    // taken: the next call tells only later ones.
+    std::string TakeChanges(std::size_t& a_nRecords);
+    bool HasChanges() const;
+    // Applies the records of one change (what TakeChanges gave) as a whole:
+    // false, with what is wrong, for text that is not such records, and the
+    // store is left as it was. What it changes is noted as changes.
+    bool ApplyRecords(const std::string& a_strText, std::string& a_strError);
 
-    // The map line and the records (not the indexes).
+    // The map line and the records (not the indexes, not what is noted).
     bool operator==(const CMapStore& a_other) const;
 
-    // The file's text.
-    std::string Format() const;
+    // The file's text; its number of lines in *a_pnRecords.
+    std::string Format(std::size_t* a_pnRecords = nullptr) const;
     // Reads a file's text into a_store (replacing it). False, with the line
     // number and what is wrong in a_strError, for text that is not a map;
     // a_store is then empty.
@@ -118,7 +137,9 @@ public:
 
     // Writes the file through a temporary file renamed over it, so that a
     // crash leaves the old or the new map, never half of one.
-    bool Save(const std::string& a_strPath, std::string& a_strError) const;
+    bool Save(const std::string& a_strPath, std::string& a_strError, std::size_t* a_pnRecords = nullptr) const;
+    // Reads the file. A save the process did not live to finish (the old
+    // file removed, the new one not yet renamed) is finished first.
     static bool Load(const std::string& a_strPath, CMapStore& a_store, std::string& a_strError);
 
     // One line per symbol, in id order: id, submap, object, label, type,
@@ -151,6 +172,13 @@ private:
     std::map<std::uint32_t, std::set<std::uint32_t>> m_bySubmap;
     std::map<std::uint32_t, std::set<std::uint32_t>> m_byObject;
     std::map<std::string, std::set<std::uint32_t>> m_byHost;
+
+    // What changed since the changes were last taken: records by id (an
+    // object whole, with its fields), and single fields of other objects.
+    std::set<std::uint32_t> m_changedSubmaps;
+    std::set<std::uint32_t> m_changedObjects;
+    std::set<std::pair<std::uint32_t, std::string>> m_changedFields;
+    std::set<std::uint32_t> m_changedSymbols;
     std::uint64_t m_nRevision = 0;
 };
 

@@ -469,6 +469,7 @@ int wmain(int a_argc, wchar_t** a_argv)
     auto* pServer = new CServer(Narrow(strMapDb), strPath, dwFrameTimeOut);
     pServer->Platform().SetStation(Narrow(strStation));
     pServer->Platform().SetDefaultApp(Narrow(strAppName));
+    pServer->Platform().SetNotice([](const std::string& a_strText) { Print(stderr, "ovw: " + a_strText + "\n"); });
     pServer->m_bWindows = !bHeadless;
     if (!strMap.empty()) {
         ovw::CMessage open;

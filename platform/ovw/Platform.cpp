@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace ovw {
@@ -124,7 +126,11 @@ std::string CallOfOperation(std::uint16_t a_nOperation)
     return {};
 }
 
-CPlatform::CPlatform(std::string a_strMapDb) : m_strMapDb(std::move(a_strMapDb)) {}
+CPlatform::CPlatform(std::string a_strMapDb)
+    : m_strMapDb(std::move(a_strMapDb)),
+      m_notice([](const std::string& a_strText) { std::fprintf(stderr, "%s\n", a_strText.c_str()); })
+{
+}
 
 std::vector<COutgoing> CPlatform::TakeOutbox()
 {
@@ -178,6 +184,19 @@ std::string CPlatform::MapFile(const std::string& a_strName) const
     return (fs::path(m_strMapDb) / a_strName / "map.store").string();
 }
 
+std::string CPlatform::JournalFile(const std::string& a_strName) const
+{
+    return (fs::path(m_strMapDb) / a_strName / "map.journal").string();
+}
+
+bool CPlatform::MapExists(const std::string& a_strName) const
+{
+    // A snapshot whose save was cut short between removing the old file
+    // and renaming the new one is only there as the new one.
+    std::error_code ec;
+    return fs::exists(MapFile(a_strName), ec) || fs::exists(MapFile(a_strName) + ".new", ec);
+}
+
 void CPlatform::FailNext(std::uint16_t a_nOperation, std::string a_strText)
 {
     m_failures[a_nOperation] = std::move(a_strText);
@@ -192,9 +211,98 @@ CMessage CPlatform::Answer(const CMessage& a_request, std::int32_t a_nError, std
     return answer;
 }
 
-bool CPlatform::Save(std::string& a_strError)
+bool CPlatform::Compact(std::string& a_strError)
 {
-    return m_open && m_open->Save(MapFile(m_open->strName), a_strError);
+    // Whatever is noted as changed is in the snapshot now.
+    std::size_t nRecords = 0;
+    m_open->TakeChanges(nRecords);
+    if (!m_open->Save(MapFile(m_open->strName), a_strError, &m_nSnapshotRecords)) {
+        m_bUnwritten = true;
+        return false;
+    }
+    m_bUnwritten = false;
+    // A journal that cannot start again is not appended to: the next
+    // change writes the snapshot (m_bUnwritten).
+    if (!m_journal.Restart(JournalFile(m_open->strName), a_strError)) {
+        std::error_code ec;
+        fs::remove(JournalFile(m_open->strName), ec);
+        m_notice("map \"" + m_open->strName + "\": " + a_strError + "; each change writes map.store whole");
+    }
+    return true;
+}
+
+bool CPlatform::Commit(std::string& a_strError)
+{
+    if (!m_open)
+        return false;
+    std::size_t nRecords = 0;
+    const std::string strRecords = m_open->TakeChanges(nRecords);
+    if (strRecords.empty() && !m_bUnwritten)
+        return true;
+    // A change that is not in the journal goes into the snapshot, with the
+    // ones before it that did not reach a file either.
+    if (m_bUnwritten || !m_journal.Append(strRecords, nRecords, a_strError))
+        return Compact(a_strError);
+    if (m_journal.Records() <= kJournalFactor * std::max(m_nSnapshotRecords, kJournalMinRecords) &&
+        m_journal.Bytes() <= kJournalMaxBytes)
+        return true;
+    // The change is in the journal: a fold that fails loses nothing.
+    std::string strError;
+    if (Compact(strError)) {
+        m_bCompactFailed = false;
+    } else if (!m_bCompactFailed) {
+        m_bCompactFailed = true;
+        m_notice("map \"" + m_open->strName + "\": " + strError + "; the changes stay in map.journal");
+    }
+    return true;
+}
+
+void CPlatform::CompactIfJournaled()
+{
+    if (!m_open || (m_journal.Changes() == 0 && !m_open->HasChanges() && !m_bUnwritten))
+        return;
+    std::string strError;
+    if (!Compact(strError))
+        m_notice("map \"" + m_open->strName + "\": " + strError + "; the changes stay in map.journal");
+}
+
+void CPlatform::CloseMap(bool a_bFold)
+{
+    if (a_bFold)
+        CompactIfJournaled();
+    m_journal.Close();
+    m_open.reset();
+    m_bUnwritten = false;
+    m_bCompactFailed = false;
+}
+
+bool CPlatform::ReadMap(const std::string& a_strName, CMapStore& a_map, std::string& a_strError)
+{
+    if (!CMapStore::Load(MapFile(a_strName), a_map, a_strError))
+        return false;
+    const std::string strJournal = JournalFile(a_strName);
+    std::error_code ec;
+    if (!fs::exists(strJournal, ec))
+        return true;
+    std::ifstream in(strJournal, std::ios::binary);
+    if (!in) {
+        a_strError = "cannot read " + strJournal;
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    const CReplay replay = ReplayJournal(text.str(), a_map);
+    if (!replay.strNotice.empty()) {
+        std::string strKept;
+        // What was left out of a damaged journal stays for a person to see.
+        if (!replay.bTorn) {
+            fs::copy_file(strJournal, strJournal + ".damaged", fs::copy_options::overwrite_existing, ec);
+            if (!ec)
+                strKept = " (the journal is kept as map.journal.damaged)";
+        }
+        m_notice("map \"" + a_strName + "\": " + replay.strNotice + strKept);
+    }
+    return true;
 }
 
 CMessage CPlatform::Handle(const CMessage& a_request, std::uint32_t a_nSession)
@@ -272,9 +380,11 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
             (nAccess != CMapStore::kReadOnly && nAccess != CMapStore::kReadWrite))
             return Answer(a_request, errBadRequest, "a map needs a plain name and an access of 1 or 2");
         std::error_code ec;
-        if (fs::exists(MapFile(strName), ec))
+        if (MapExists(strName))
             return Answer(a_request, errExists, "a map \"" + strName + "\" exists");
         fs::create_directories(fs::path(m_strMapDb) / strName, ec);
+        // A journal left by an earlier map of this name is not this map's.
+        fs::remove(JournalFile(strName), ec);
         CMapStore map;
         map.strName = strName;
         map.nAccess = nAccess;
@@ -294,7 +404,7 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
         if (!a_request.Text(0, strName) || !IsMapName(strName))
             return Answer(a_request, errBadRequest, "a map name is needed");
         if (m_open && m_open->strName == strName)
-            m_open.reset();
+            CloseMap(false);
         std::error_code ec;
         if (fs::remove_all(fs::path(m_strMapDb) / strName, ec) == 0 || ec)
             return Answer(a_request, errNoMap, "no map \"" + strName + "\"");
@@ -304,24 +414,29 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
         if (!a_request.Text(0, strName) || !a_request.Int(1, nAccess) || !IsMapName(strName) ||
             (nAccess != CMapStore::kReadOnly && nAccess != CMapStore::kReadWrite))
             return Answer(a_request, errBadRequest, "a map name and an access of 1 or 2 are needed");
+        // The open map is folded first: the map read may be the same one.
+        // It stays open when the other cannot be read.
+        CompactIfJournaled();
         CMapStore map;
-        if (!CMapStore::Load(MapFile(strName), map, strError))
+        if (!ReadMap(strName, map, strError))
             return Answer(a_request, errNoMap, strError);
         map.nAccess = nAccess;
+        CloseMap(false);
         m_open = std::move(map);
-        if (!Save(strError))
+        // The snapshot takes the journal and the access it is open with.
+        if (!Compact(strError))
             return Answer(a_request, errStore, strError);
         Broadcast(eventMapOpen, 0, {}, {});
         return Answer(a_request, errNone);
     }
     case opCloseMap:
-        m_open.reset();
+        CloseMap(true);
         return Answer(a_request, errNone);
     case opListMaps: {
         std::vector<std::string> names;
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(m_strMapDb, ec))
-            if (fs::exists(entry.path() / "map.store", ec))
+            if (MapExists(entry.path().filename().string()))
                 names.push_back(entry.path().filename().string());
         CMessage answer = Answer(a_request, errNone);
         answer.items.emplace_back(Join(names));
@@ -356,6 +471,7 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
         if (!m_bEnded)
             Broadcast(eventSessionEnd, 0, {}, {});
         m_bEnded = true;
+        CompactIfJournaled();
         return Answer(a_request, errNone);
     }
     case opFailNext: {
@@ -396,6 +512,8 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
         return Answer(a_request, errNoMap, "no map is open");
     switch (a_request.nKind) {
     case opDump: {
+        // Whoever asks for a dump may read map.store next.
+        CompactIfJournaled();
         CMessage answer = Answer(a_request, errNone);
         answer.items.emplace_back(m_open->Dump());
         return answer;
@@ -408,7 +526,7 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
         if (nId == 0)
             return Answer(a_request, errStore, "no id left");
         m_open->PutSubmap({nId, static_cast<std::uint32_t>(nFlags), strName});
-        if (!Save(strError))
+        if (!Commit(strError))
             return Answer(a_request, errStore, strError);
         std::int32_t nQuiet = 0;
         a_request.Int(2, nQuiet);
@@ -454,7 +572,7 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
         symbol.strLabel = strLabel;
         symbol.nStatus = nIpStatus;
         m_open->PutSymbol(symbol);
-        if (!Save(strError))
+        if (!Commit(strError))
             return Answer(a_request, errStore, strError);
         Broadcast(eventSymbolsChanged, qualAdded, {symbol.nId}, {maskSymbolAdded});
         CMessage answer = Answer(a_request, errNone);
@@ -486,7 +604,7 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
                 break;
             }
         m_open->PutSymbol(symbol);
-        if (!Save(strError))
+        if (!Commit(strError))
             return Answer(a_request, errStore, strError);
         Broadcast(eventSymbolsChanged, qualAdded, {symbol.nId}, {maskSymbolAdded});
         CMessage answer = Answer(a_request, errNone);
@@ -503,7 +621,7 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
         CSymbol symbol = *pSymbol;
         symbol.nStatusSource = nSource;
         m_open->PutSymbol(symbol);
-        if (!Save(strError))
+        if (!Commit(strError))
             return Answer(a_request, errStore, strError);
         return Answer(a_request, errNone);
     }
@@ -528,7 +646,7 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
         CSubmap submap = *pSubmap;
         submap.nFlags = static_cast<std::uint32_t>(nFlags);
         m_open->PutSubmap(submap);
-        if (!Save(strError))
+        if (!Commit(strError))
             return Answer(a_request, errStore, strError);
         Broadcast(eventSubmapsChanged, qualChanged, {submap.nId}, {maskSubmapFlags});
         return Answer(a_request, errNone);
@@ -557,7 +675,7 @@ CMessage CPlatform::HandleControl(const CMessage& a_request)
             return Answer(a_request, errBadRequest, "a field's value does not fit its type");
         }
         m_open->PutField(static_cast<std::uint32_t>(nObject), strField, field);
-        if (!Save(strError))
+        if (!Commit(strError))
             return Answer(a_request, errStore, strError);
         return Answer(a_request, errNone);
     }
@@ -612,7 +730,7 @@ CMessage CPlatform::HandleClient(const CMessage& a_request, std::uint32_t a_nSes
             return Answer(a_request, nResult, "no such record");
         if (map.Revision() == nBefore)
             return Answer(a_request, errNone);
-        if (!Save(strError))
+        if (!Commit(strError))
             return Answer(a_request, errStore, strError);
         if (a_nMask != 0)
             Broadcast(eventSymbolsChanged, qualChanged, {static_cast<std::uint32_t>(nId)}, {a_nMask}, a_nSession);

@@ -1,8 +1,16 @@
 /* The inside of our map platform, without its pipe and windows: the maps in
  * their folders, the open map, the calls of the client library and of the
- * control tool, each answered from and written into the map store at once,
- * and the event browser's lines. Portable, so that every call is tested
- * natively; the platform process puts it behind its pipe.
+ * control tool, each answered from the map store and written into the map's
+ * journal at once, and the event browser's lines. Portable, so that every
+ * call is tested natively; the platform process puts it behind its pipe.
+ *
+ * A map's folder holds its snapshot (map.store) and the journal of the
+ * changes since (map.journal). Opening a map replays the journal onto the
+ * snapshot; the journal is folded into the snapshot when it has grown past
+ * kJournalFactor times the snapshot's records (or kJournalMaxBytes), when
+ * the map is opened, closed or dumped, and when the session ends, so that
+ * map.store, which people and scripts read, is whole whenever the platform
+ * is idle or has just answered a dump.
  *
  * A request is a message whose kind is the operation; its answer has the
  * same sequence number, the kind with kAnswer added, and the items: the
@@ -11,12 +19,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "MapJournal.h"
 #include "MapStore.h"
 #include "Wire.h"
 
@@ -174,17 +184,45 @@ public:
     const CMapStore* OpenMap() const { return m_open ? &*m_open : nullptr; }
     const std::vector<CAlertLine>& Events() const { return m_events; }
 
+    // Where the platform tells a person what it could not do or left out
+    // (a line without its end); standard error unless set.
+    void SetNotice(std::function<void(const std::string&)> a_notice) { m_notice = std::move(a_notice); }
+
+    // The journal is folded into the snapshot once it holds more records
+    // than this many times the snapshot's (at least kJournalMinRecords'
+    // worth), or more bytes than kJournalMaxBytes: a change then costs
+    // what it changed plus, spread over the changes, a few writes of it.
+    static constexpr std::size_t kJournalFactor = 4;
+    static constexpr std::size_t kJournalMinRecords = 256;
+    static constexpr std::uint64_t kJournalMaxBytes = 32u << 20;
+
     // The test seam: the next call of a_nOperation fails with a_strText.
     void FailNext(std::uint16_t a_nOperation, std::string a_strText);
 
     // A map's file, and whether a name may name a map folder (no path
     // separators, no "." or "..", printable).
     std::string MapFile(const std::string& a_strName) const;
+    std::string JournalFile(const std::string& a_strName) const;
     static bool IsMapName(const std::string& a_strName);
 
 private:
     CMessage Answer(const CMessage& a_request, std::int32_t a_nError, std::string a_strText = {});
-    bool Save(std::string& a_strError);
+    // The open map's changes into its journal, folded into the snapshot
+    // when the journal has grown past its bound; false (with why) when
+    // they could be written nowhere.
+    bool Commit(std::string& a_strError);
+    // The open map whole into its snapshot; the journal starts again empty.
+    bool Compact(std::string& a_strError);
+    // Folds the open map's journal into its snapshot, if it holds anything;
+    // a failure is told (the journal still holds the changes).
+    void CompactIfJournaled();
+    // Reads a map: its snapshot with its journal replayed; a_strError and
+    // false when there is no such map or its journal cannot be read.
+    bool ReadMap(const std::string& a_strName, CMapStore& a_map, std::string& a_strError);
+    // The open map folded and closed, or just closed (a_bFold false: it is
+    // being deleted).
+    void CloseMap(bool a_bFold);
+    bool MapExists(const std::string& a_strName) const;
     CMessage HandleControl(const CMessage& a_request);
     CMessage HandleClient(const CMessage& a_request, std::uint32_t a_nSession);
     CMessage HandleSession(const CMessage& a_request, std::uint32_t a_nSession);
@@ -196,6 +234,13 @@ private:
 
     std::string m_strMapDb;
     std::optional<CMapStore> m_open;
+    CMapJournal m_journal;
+    std::size_t m_nSnapshotRecords = 0;  // the open map's when its snapshot was last written
+    // Changes taken from the open map that reached neither file: the next
+    // commit writes the snapshot whole.
+    bool m_bUnwritten = false;
+    bool m_bCompactFailed = false;  // told once until a fold works again
+    std::function<void(const std::string&)> m_notice;
     std::vector<CAlertLine> m_events;
     std::map<std::uint16_t, std::string> m_failures;
     // The client calls served, by operation: what a test counts to see that

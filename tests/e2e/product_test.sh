@@ -63,7 +63,7 @@ require "Mapwick searches the map and saves what it found" \
 
 # label type status of every symbol in the map store (the platform's file).
 store_symbols() {
-  sed -n 's/^symbol .* label "\([^"]*\)" .* status \([0-9]*\) type "\([^"]*\)".*/\1 \3 \2/p' "$product_store" | sort
+  product_store_text | sed -n 's/^symbol .* label "\([^"]*\)" .* status \([0-9]*\) type "\([^"]*\)".*/\1 \3 \2/p' | sort
 }
 types() { store_symbols | awk '{ print $1, $2 }'; }
 check "symbol types: the maker's printers by marking technology, everything else unchanged" same "$(
@@ -110,7 +110,7 @@ for k, v in pairs():
 print("rest %d" % (len(data) - pos))
 PY
 }
-stamp=$(sed -n 's/^map "[^"]*" stamp \([0-9]*\).*/\1/p' "$product_store")
+stamp=$(product_store_text | sed -n 's/^map "[^"]*" stamp \([0-9]*\).*/\1/p')
 check "map info file: the map's stamp, every submap searched, each printer's devices and how it was reached" same "$(
   sort <<EOF
 version 1 stamp $stamp

@@ -9,6 +9,7 @@
 #   command_line_fuzz     Vigilo's command line: tokens, options, address
 #   map_info_fuzz         the registered-printer tables as the map info file holds them
 #   map_store_fuzz        the map platform's store file
+#   map_journal_fuzz      the map platform's journal: a change's records, its line, a whole journal
 #   platform_wire_fuzz    the frames the map platform reads from its pipe, answered as calls
 #   mib_request_fuzz      CMibRequest's get, walk and set over both transports,
 #                         the network replaced by answers from the input
@@ -55,7 +56,8 @@ build text_forms_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$snmp/AddressNet.cpp"
 build command_line_fuzz "$vigilo/CommandLine.cpp" "$snmp/AddressNet.cpp" "$snmp/ObjectId.cpp" "$ber/TextForms.cpp"
 build map_info_fuzz "$plugin/Archive.cpp" "$plugin/RegisteredTables.cpp" "$plugin/MapInfoDoc.cpp"
 build map_store_fuzz "$ovw/MapStore.cpp"
-build platform_wire_fuzz "$ovw/Wire.cpp" "$ovw/Platform.cpp" "$ovw/MapStore.cpp"
+build map_journal_fuzz "$ovw/MapStore.cpp" "$ovw/MapJournal.cpp"
+build platform_wire_fuzz "$ovw/Wire.cpp" "$ovw/Platform.cpp" "$ovw/MapStore.cpp" "$ovw/MapJournal.cpp"
 # The socket is the fake agent of FuzzUdpSocket.cpp, in place of UdpSocketPosix.cpp.
 build mib_request_fuzz "$fuzz/FuzzUdpSocket.cpp" "$ber/Ber.cpp" "$ber/TextForms.cpp" "$ovsnmp/Pdu.cpp" \
   "$ovsnmp/SnmpMessage.cpp" "$ovsnmp/Session.cpp" "$ovsnmp/UdpSocketCommon.cpp" "$ovsnmp/OVsnmp.cpp" \
@@ -73,10 +75,14 @@ build mib_request_fuzz "$fuzz/FuzzUdpSocket.cpp" "$ber/Ber.cpp" "$ber/TextForms.
 # answered with an error status naming variable 2 (input format in
 # mib_request_fuzz.cpp and FuzzUdpSocket.cpp).
 mkdir -p "$build/corpus/decode_message" "$build/corpus/gateway_packet" "$build/corpus/ber_reader" \
-  "$build/corpus/text_forms" "$build/corpus/mib_request" "$build/corpus/command_line" "$build/corpus/map_info" "$build/corpus/map_store" "$build/corpus/platform_wire"
+  "$build/corpus/text_forms" "$build/corpus/mib_request" "$build/corpus/command_line" "$build/corpus/map_info" "$build/corpus/map_store" "$build/corpus/map_journal" "$build/corpus/platform_wire"
 /usr/bin/python3 - "$build/corpus" <<'PY'
-import os, sys
+import os, sys, zlib
 out = sys.argv[1]
+
+def journal_line(n, records):  # as MapJournal.cpp writes it
+    line = b"change %d " % n + records
+    return line + b" check %08x\n" % zlib.crc32(line)
 
 def tlv(tag, body):
     n = len(body)
@@ -186,6 +192,17 @@ seeds = {
                b"behavior 2 \"Mapwick\" \"Detail\" apps \"Mapwick\" \"IP Map\"\n",
         "read-only": b"map \"M\" stamp 0 access 1\r\n",
     },
+    # A change's records (each record kind, deletions, escapes), and a
+    # journal of two lines as the platform writes them, the last cut short.
+    "map_journal": {
+        "records": b"submap 5 flags 0x80 \"S \\\"5\\\"\" object 6 field 6 \"IP Hostname\" text \"laser\" "
+                   b"field 6 \"TopM Interface List\" list \"a\" \"b\" field 6 \"isIP\" bool true "
+                   b"field 6 \"IP Status\" enum -2 symbol 7 submap 5 object 6 label \"la\\tser\" source 1 "
+                   b"status 4 type \"Device:OrvanPage\" behavior 2 \"Mapwick\" \"Detail\" apps \"Mapwick\"",
+        "deletions": b"delete symbol 3 delete object 2 delete submap 1",
+        "journal": journal_line(1, b"submap 5 flags 0x0 \"S\"") + journal_line(2, b"delete symbol 3")
+                   + b"change 3 delete sub",
+    },
     "text_forms": {
         "oid": b"1.3.6.1.2.1.25.3.2.1.3.1", "oid-spaces": b" .1.3 6..1\t", "ip": b" 192.168.1.20 ",
         "endpoint": b"127.0.0.11:16161", "ipx": b"1A:00A0C9123456", "ipx-space": b"1a 00a0c9123456",
@@ -251,7 +268,7 @@ PY
 # transports); only one that takes far longer is a hang.
 status=0
 # LUMET_FUZZ_TARGETS names some of them (default: all).
-for name in ${LUMET_FUZZ_TARGETS:-decode_message gateway_packet ber_reader text_forms command_line map_info map_store platform_wire mib_request}; do
+for name in ${LUMET_FUZZ_TARGETS:-decode_message gateway_packet ber_reader text_forms command_line map_info map_store map_journal platform_wire mib_request}; do
   target=$build/${name}_fuzz
   log=$build/$name.log
   result=0

@@ -2,7 +2,8 @@
 // field type, texts that need escapes, several applications), the dump a
 // person and the tests read, the look-ups, and text that is not a map
 // refused with its line and an empty store. The indexes agree with a scan
-// of every record through a long random run of puts and deletions.
+// of every record through a long random run of puts and deletions, and so
+// does the same run replayed from its journal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "MapJournal.h"
 #include "MapStore.h"
 
 namespace {
@@ -150,7 +152,8 @@ void ExpectIndexesAgree(const ovw::CMapStore& a_map, const std::vector<std::stri
 
 // Puts, re-puts and deletions at random over few ids, so that records come
 // and go and come back, symbols move between submaps and objects, and host
-// names move between objects.
+// names move between objects; the journal of the run replays to the same
+// map, whose indexes are built by the replay.
 TEST(MapIndexes, AgreeWithAScanThroughDeletesAndReAdds)
 {
     std::mt19937 random(20240502);
@@ -161,6 +164,11 @@ TEST(MapIndexes, AgreeWithAScanThroughDeletesAndReAdds)
     ovw::CMapStore map;
     map.strName = "R";
     map.PutSubmap({1, 0, "Root"});
+    ovw::CMapStore start;
+    std::string strError;
+    ASSERT_TRUE(ovw::CMapStore::Parse(map.Format(), start, strError)) << strError;
+    std::string journal;
+    std::size_t nChanges = 0;
     for (int nStep = 0; nStep < 3000; ++nStep) {
         const std::uint32_t nId = 1 + pick(39);
         switch (pick(8)) {
@@ -208,9 +216,28 @@ TEST(MapIndexes, AgreeWithAScanThroughDeletesAndReAdds)
         }
         }
         ExpectIndexesAgree(map, hosts, apps, "step " + std::to_string(nStep));
+        // A change of a few steps at a time, as a platform call makes.
+        if (pick(3) == 0) {
+            std::size_t nRecords = 0;
+            const std::string strRecords = map.TakeChanges(nRecords);
+            if (!strRecords.empty())
+                journal += ovw::JournalLine(++nChanges, strRecords);
+        }
         if (::testing::Test::HasFailure())
             return;
     }
+    std::size_t nRecords = 0;
+    if (const std::string strRecords = map.TakeChanges(nRecords); !strRecords.empty())
+        journal += ovw::JournalLine(++nChanges, strRecords);
+    EXPECT_NE(journal.find(" delete symbol "), std::string::npos);
+    EXPECT_NE(journal.find(" delete object "), std::string::npos);
+
+    const ovw::CReplay replay = ovw::ReplayJournal(journal, start);
+    EXPECT_EQ(replay.nChanges, nChanges);
+    EXPECT_EQ(replay.strNotice, "");
+    EXPECT_EQ(start.Format(), map.Format());
+    EXPECT_EQ(start, map);
+    ExpectIndexesAgree(start, hosts, apps, "replayed");
 }
 
 } // namespace
