@@ -53,8 +53,13 @@ public:
     }
     bool Started() const { return m_process && m_process->Started(); }
     DWORD ProcessId() const { return m_process ? m_process->ProcessId() : 0; }
-    // Ends the platform as a crash would.
-    void Kill() { m_process.reset(); }
+    // Ends the platform as a crash would; Start() starts it again.
+    void Kill()
+    {
+        if (m_process)
+            m_process->Kill();
+        m_process.reset();
+    }
     // Its exit code once it ended by itself (kTimedOut when it did not).
     DWORD Wait(DWORD a_dwTimeOut) { return m_process->Wait(a_dwTimeOut); }
 

@@ -1,6 +1,7 @@
 // ovw.exe and ovwctl.exe as a person runs them: a platform on a pipe of the
 // test's own, a map made and filled with the control tool, its dump, the
-// map file on disk, and the errors: a second platform on the same pipe, a
+// map file on disk, the map found whole by a platform started again after
+// being killed, and the errors: a second platform on the same pipe, a
 // bad command line, a refused call, and no platform at all. And clients of
 // the wire itself that would hold the platform: too many at once, and one
 // that stops in the middle of a message.
@@ -93,6 +94,44 @@ TEST_F(PlatformProcess, AMapMadeFilledAndDumped)
     ASSERT_EQ(Ctl(L"events", &out), 0u);
     EXPECT_NE(out.find(" severity 4 Cover open"), std::string::npos) << out;
     EXPECT_EQ(Ctl(L"delete Default"), 0u);
+}
+
+// Killed by its process handle after changes that are only in the map's
+// journal yet, and started again on the same map: nothing is lost.
+TEST_F(PlatformProcess, KilledAfterChangesAndStartedAgainLosesNothing)
+{
+    std::string out;
+    ASSERT_EQ(Ctl(L"create Default"), 0u);
+    ASSERT_EQ(Ctl(L"open Default"), 0u);
+    std::string expected;
+    for (int i = 0; i < 4; ++i) {
+        const std::wstring strName = L"node-" + std::to_wstring(i);
+        ASSERT_EQ(Ctl(L"add-node 1 " + strName + L" " + strName + L".example 2 \"lan0 up 127.0.0.1" +
+                          std::to_wstring(i) + L"\" ip snmp",
+                      &out),
+                  0u);
+        const std::vector<std::wstring> ids = ovwtest::Numbers(out);
+        ASSERT_EQ(ids.size(), 2u) << out;
+        EXPECT_EQ(Ctl(L"set-type " + ids[1] + L" Device:OrvanPage"), 0u);
+        EXPECT_EQ(Ctl(L"set-status " + ids[1] + L" " + std::to_wstring(i + 3)), 0u);
+        EXPECT_EQ(Ctl(L"set-app " + ids[1] + L" Mapwick"), 0u);
+        expected += "symbol " + wintest::Narrow(ids[1]) + " submap 1 object " + wintest::Narrow(ids[0]) +
+                    " label \"node-" + std::to_string(i) + "\" type \"Device:OrvanPage\" status " +
+                    std::to_string(i + 3) + " apps \"Mapwick\" behavior 0\n";
+    }
+    const std::wstring strFolder = m_strMapDb + L"\\Default\\";
+    EXPECT_EQ(wintest::ReadWholeFile(strFolder + L"map.store").value_or("").find("node-"), std::string::npos);
+    EXPECT_NE(wintest::ReadWholeFile(strFolder + L"map.journal").value_or(""), "");
+
+    m_platform.Kill();
+    m_platform.Start();
+    ASSERT_TRUE(m_platform.Started());
+    ASSERT_EQ(Ctl(L"open Default"), 0u);
+    ASSERT_EQ(Ctl(L"dump", &out), 0u);
+    EXPECT_EQ(out, expected);
+    // Opening it folded the journal into the snapshot.
+    EXPECT_EQ(wintest::ReadWholeFile(strFolder + L"map.journal").value_or("?"), "");
+    EXPECT_NE(wintest::ReadWholeFile(strFolder + L"map.store").value_or("").find("label \"node-3\""), std::string::npos);
 }
 
 TEST_F(PlatformProcess, ErrorsAreToldWithTheirExitCodes)

@@ -111,6 +111,13 @@ public:
     DWORD StartError() const { return m_dwStartError; }
     DWORD ThreadId() const { return m_dwThreadId; }
     DWORD ProcessId() const { return m_hProcess ? GetProcessId(m_hProcess) : 0; }
+    // Ends the program by its process handle, as a crash would, and waits
+    // until it has ended (what it held, a pipe's name too, is free then).
+    void Kill()
+    {
+        if (m_hProcess && TerminateProcess(m_hProcess, kTimedOut))
+            WaitForSingleObject(m_hProcess, 10000);
+    }
     // The exit code, or kTimedOut after ending a program that did not
     // finish in time.
     DWORD Wait(DWORD a_dwTimeoutMs = 20000)
