@@ -52,7 +52,9 @@ class Journal : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::path(testing::TempDir()) / "map_journal_test";
+        // A folder per test: ctest runs the tests of this file side by side.
+        m_dir = fs::path(testing::TempDir()) /
+                (std::string("map_journal_test-") + testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }

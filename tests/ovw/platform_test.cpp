@@ -46,7 +46,9 @@ class Platform : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::path(testing::TempDir()) / "platform_test";
+        // A folder per test: ctest runs the tests of this file side by side.
+        m_dir = fs::path(testing::TempDir()) /
+                (std::string("platform_test-") + testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
