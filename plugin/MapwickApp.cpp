@@ -525,6 +525,7 @@ bool CMapwickApp::StartSearch(COVwSymbolList& a_symbols, bool a_bWholeMap)
         ShowMessageSearchAlreadyExist();
         return false;
     }
+    a_symbols.ReadFields();
     if (a_symbols.HasSearchableNode()) {
         auto pSearch = std::make_unique<CThreadSearch>(m_context, m_core.MapId());
         pSearch->PostPause();
@@ -661,6 +662,7 @@ void CMapwickApp::execSearch(COVwSymbolList& a_symbols, bool a_bWholeMap)
 {
     if (a_symbols.GetCount() == 0)
         return;
+    a_symbols.ReadFields();
     auto pPause = std::make_unique<CThreadPauseSearch>(m_context, m_core.MapId());
     Trace("CMapwickApp::execSearch(), CreateThreadPauseSearch: %p\n", static_cast<void*>(pPause.get()));
     OfferSymbols(a_symbols, a_bWholeMap,

@@ -1,5 +1,8 @@
 #include "OVwMap.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "AddressNet.h"
 #include "PrinterIdent.h"
 #include "SymbolRules.h"
@@ -17,7 +20,61 @@ OVwFieldValue* FieldValue(std::uint32_t a_nObject, const char* a_pszField)
     return nField == 0 ? nullptr : OVwDbGetFieldValue(a_nObject, nField);
 }
 
+// Objects whose fields one request reads.
+constexpr std::size_t kFieldSlice = 512;
+
 } // namespace
+
+// --- COVwFieldCache --------------------------------------------------------
+
+COVwFieldCache::~COVwFieldCache()
+{
+    for (auto& [nObject, values] : m_values)
+        for (OVwFieldValue* pValue : values)
+            OVwDbFreeFieldValue(pValue);
+}
+
+bool COVwFieldCache::Read(const std::vector<std::uint32_t>& a_objects)
+{
+    std::array<OVwFieldId, kFields.size()> ids{};
+    for (std::size_t i = 0; i < kFields.size(); ++i)
+        ids[i] = OVwDbFieldNameToFieldId(kFields[i]);
+    std::vector<std::uint32_t> wanted;
+    for (std::uint32_t nObject : a_objects)
+        if (!m_values.count(nObject)) {
+            m_values.emplace(nObject, std::array<OVwFieldValue*, kFields.size()>{});
+            wanted.push_back(nObject);
+        }
+    std::vector<OVwFieldValue*> values(kFieldSlice * kFields.size());
+    for (std::size_t nFirst = 0; nFirst < wanted.size(); nFirst += kFieldSlice) {
+        const std::size_t nCount = std::min(kFieldSlice, wanted.size() - nFirst);
+        if (OVwDbGetFieldValues(wanted.data() + nFirst, static_cast<int>(nCount), ids.data(),
+                                static_cast<int>(ids.size()), values.data()) != 0) {
+            TraceOVwError("OVwDbGetFieldValues()");
+            for (std::size_t i = nFirst; i < wanted.size(); ++i)
+                m_values.erase(wanted[i]);
+            return false;
+        }
+        for (std::size_t i = 0; i < nCount; ++i)
+            std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(i * kFields.size()), kFields.size(),
+                        m_values[wanted[nFirst + i]].begin());
+    }
+    return true;
+}
+
+const OVwFieldValue* COVwFieldCache::Find(std::uint32_t a_nObject, const char* a_pszField, bool& a_bRead) const
+{
+    a_bRead = false;
+    const auto it = m_values.find(a_nObject);
+    if (it == m_values.end())
+        return nullptr;
+    for (std::size_t i = 0; i < kFields.size(); ++i)
+        if (std::string_view(kFields[i]) == a_pszField) {
+            a_bRead = true;
+            return it->second[i];
+        }
+    return nullptr;
+}
 
 void TraceOVwError(const char* a_pszName)
 {
@@ -131,32 +188,45 @@ bool COVwSubmap::ListSymbols(COVwSymbolList& a_symbols, const COVwMapView& a_map
 
 // --- COVwSymbol ----------------------------------------------------------
 
+template <class TUse>
+auto COVwSymbol::WithField(const char* a_pszField, TUse a_use) const
+{
+    bool bRead = false;
+    const OVwFieldValue* pCached = m_pFields ? m_pFields->Find(m_pSymbol->object_id, a_pszField, bRead) : nullptr;
+    // A field the cache found missing is asked for again: the platform's
+    // own error then goes into the trace as before.
+    if (pCached)
+        return a_use(pCached);
+    struct Free {
+        void operator()(OVwFieldValue* a_p) const { OVwDbFreeFieldValue(a_p); }
+    };
+    const std::unique_ptr<OVwFieldValue, Free> pValue(FieldValue(m_pSymbol->object_id, a_pszField));
+    return a_use(pValue.get());
+}
+
 bool COVwSymbol::ReadBoolean(const char* a_pszField) const
 {
     if (!m_pSymbol)
         return false;
-    OVwFieldValue* pValue = FieldValue(m_pSymbol->object_id, a_pszField);
-    if (!pValue)
-        return false;
-    const bool bValue = !pValue->is_list && pValue->type == OVW_FIELD_BOOLEAN && pValue->int_value != 0;
-    OVwDbFreeFieldValue(pValue);
-    return bValue;
+    return WithField(a_pszField, [](const OVwFieldValue* a_pValue) {
+        return a_pValue && !a_pValue->is_list && a_pValue->type == OVW_FIELD_BOOLEAN && a_pValue->int_value != 0;
+    });
 }
 
 bool COVwSymbol::ReadIpStatus(std::int32_t& a_nStatus) const
 {
     if (!m_pSymbol)
         return false;
-    OVwFieldValue* pValue = FieldValue(m_pSymbol->object_id, "IP Status");
-    if (!pValue) {
-        TraceOVwError("OVwDbGetFieldValue()");
-        return false;
-    }
-    const bool bRead = !pValue->is_list && pValue->type == OVW_FIELD_ENUM;
-    if (bRead)
-        a_nStatus = pValue->int_value;
-    OVwDbFreeFieldValue(pValue);
-    return bRead;
+    return WithField("IP Status", [&](const OVwFieldValue* a_pValue) {
+        if (!a_pValue) {
+            TraceOVwError("OVwDbGetFieldValue()");
+            return false;
+        }
+        const bool bRead = !a_pValue->is_list && a_pValue->type == OVW_FIELD_ENUM;
+        if (bRead)
+            a_nStatus = a_pValue->int_value;
+        return bRead;
+    });
 }
 
 bool COVwSymbol::ReadTexts(const char* a_pszField, std::vector<std::string>& a_texts) const
@@ -164,20 +234,20 @@ bool COVwSymbol::ReadTexts(const char* a_pszField, std::vector<std::string>& a_t
     a_texts.clear();
     if (!m_pSymbol)
         return false;
-    OVwFieldValue* pValue = FieldValue(m_pSymbol->object_id, a_pszField);
-    if (!pValue) {
-        TraceOVwError("OVwDbGetFieldValue()");
-        return false;
-    }
-    bool bRead = pValue->type == OVW_FIELD_TEXT;
-    if (bRead && pValue->is_list) {
-        for (int i = 0; i < pValue->text_count; ++i)
-            a_texts.emplace_back(pValue->texts[i] ? pValue->texts[i] : "");
-    } else if (bRead) {
-        a_texts.emplace_back(pValue->text_value ? pValue->text_value : "");
-    }
-    OVwDbFreeFieldValue(pValue);
-    return bRead;
+    return WithField(a_pszField, [&](const OVwFieldValue* a_pValue) {
+        if (!a_pValue) {
+            TraceOVwError("OVwDbGetFieldValue()");
+            return false;
+        }
+        const bool bRead = a_pValue->type == OVW_FIELD_TEXT;
+        if (bRead && a_pValue->is_list) {
+            for (int i = 0; i < a_pValue->text_count; ++i)
+                a_texts.emplace_back(a_pValue->texts[i] ? a_pValue->texts[i] : "");
+        } else if (bRead) {
+            a_texts.emplace_back(a_pValue->text_value ? a_pValue->text_value : "");
+        }
+        return bRead;
+    });
 }
 
 std::int32_t COVwSymbol::GetAddressKind() const
@@ -384,6 +454,23 @@ void COVwSymbolList::RemoveAll()
     for (OVwSymbolList* pList : m_platformLists)
         OVwFreeSymbolList(pList);
     m_platformLists.clear();
+    m_fields.clear();
+}
+
+void COVwSymbolList::ReadFields()
+{
+    std::vector<std::uint32_t> objects;
+    objects.reserve(m_elements.size());
+    for (const COVwSymbol& symbol : m_elements)
+        if (symbol.GetRecord())
+            objects.push_back(symbol.GetObjectId());
+    if (objects.empty())
+        return;
+    auto pFields = std::make_unique<COVwFieldCache>();
+    pFields->Read(objects);
+    for (COVwSymbol& symbol : m_elements)
+        symbol = COVwSymbol(symbol.GetRecord(), pFields.get());
+    m_fields.push_back(std::move(pFields));
 }
 
 bool COVwSymbolList::SetByObject(const COVwMapView& a_map, std::uint32_t a_nObject)
@@ -418,6 +505,9 @@ void COVwSymbolList::Append(COVwSymbolList& a_other)
     m_elements.insert(m_elements.end(), a_other.m_elements.begin(), a_other.m_elements.end());
     m_platformLists.insert(m_platformLists.end(), a_other.m_platformLists.begin(), a_other.m_platformLists.end());
     a_other.m_platformLists.clear();
+    for (auto& pFields : a_other.m_fields)
+        m_fields.push_back(std::move(pFields));
+    a_other.m_fields.clear();
 }
 
 bool COVwSymbolList::HasSearchableNode() const
@@ -453,6 +543,7 @@ std::uint32_t FindOwnObject(const std::string& a_strAddress, bool a_bIpx)
         return 0;
     COVwSymbolList symbols;
     map.ListAppSymbols(symbols, MapwickAppName().c_str());
+    symbols.ReadFields();
     for (std::size_t i = 0; i < symbols.GetCount(); ++i) {
         const COVwSymbol& symbol = symbols[i];
         if ((a_bIpx ? symbol.IsIPX() : symbol.IsIP()) &&

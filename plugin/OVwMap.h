@@ -8,8 +8,11 @@
 // views of records someone else owns, copied freely and never freeing.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "OVw.h"
@@ -87,12 +90,41 @@ private:
     OVwSubmapInfo* m_pSubmap = nullptr;
 };
 
+// The fields Mapwick reads of a symbol's object, read for many objects in
+// one request each few hundred objects, so that going through a list of
+// symbols costs a request per slice instead of several per symbol. Values
+// are as the platform had them when read: a cache lives as long as the
+// handler that made it.
+class COVwFieldCache {
+public:
+    static constexpr std::array<const char*, 7> kFields = {
+        "isNode", "isIP", "isIPX", "isSNMPSupported", "IP Status", "TopM Interface List", "IP Hostname"};
+
+    COVwFieldCache() = default;
+    ~COVwFieldCache();
+    COVwFieldCache(const COVwFieldCache&) = delete;
+    COVwFieldCache& operator=(const COVwFieldCache&) = delete;
+
+    // The objects' fields; false (traced) when the platform refused, and
+    // then those objects' fields are read one by one as before.
+    bool Read(const std::vector<std::uint32_t>& a_objects);
+    // The object's value of the field as read: null when it was not read
+    // (a_bRead false) or the object has no such field (a_bRead true).
+    const OVwFieldValue* Find(std::uint32_t a_nObject, const char* a_pszField, bool& a_bRead) const;
+
+private:
+    std::unordered_map<std::uint32_t, std::array<OVwFieldValue*, kFields.size()>> m_values;
+};
+
 // A symbol record a list owns (or a callback's change list): a view,
 // copied freely, never freeing.
 class COVwSymbol {
 public:
     COVwSymbol() = default;
-    explicit COVwSymbol(OVwSymbolInfo* a_pSymbol) : m_pSymbol(a_pSymbol) {}
+    explicit COVwSymbol(OVwSymbolInfo* a_pSymbol, const COVwFieldCache* a_pFields = nullptr)
+        : m_pSymbol(a_pSymbol), m_pFields(a_pFields)
+    {
+    }
     OVwSymbolInfo* GetRecord() const { return m_pSymbol; }
     std::uint32_t GetId() const { return m_pSymbol ? m_pSymbol->symbol_id : 0; }
     std::uint32_t GetObjectId() const { return m_pSymbol ? m_pSymbol->object_id : 0; }
@@ -140,8 +172,13 @@ private:
     bool ReadIpStatus(std::int32_t& a_nStatus) const;
     bool ReadTexts(const char* a_pszField, std::vector<std::string>& a_texts) const;
     bool CanChange(const COVwMapView& a_map) const { return a_map.GetRecord() && m_pSymbol; }
+    // Calls a_use with the object's value of the field (null when it has
+    // none), from the cache when it holds it.
+    template <class TUse>
+    auto WithField(const char* a_pszField, TUse a_use) const;
 
     OVwSymbolInfo* m_pSymbol = nullptr;
+    const COVwFieldCache* m_pFields = nullptr;
 };
 
 class COVwSubmapList {
@@ -184,12 +221,16 @@ public:
     void Append(COVwSymbolList& a_other);
     // Some element is a node with an address and a normal status.
     bool HasSearchableNode() const;
+    // The fields of every element's object read now, a few hundred objects
+    // a request; the elements read them from there from now on.
+    void ReadFields();
     std::size_t GetCount() const { return m_elements.size(); }
     const COVwSymbol& operator[](std::size_t a_n) const { return m_elements[a_n]; }
 
 private:
     std::vector<OVwSymbolList*> m_platformLists;
     std::vector<COVwSymbol> m_elements;
+    std::vector<std::unique_ptr<COVwFieldCache>> m_fields;
 };
 
 // The open map's record wrapped without owning; false without one.

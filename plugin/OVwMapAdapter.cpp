@@ -75,8 +75,8 @@ std::vector<IMapwickMap::CPrinter> COVwMapAdapter::AppSymbols()
     std::vector<CPrinter> printers;
     COVwMap map;
     COVwSymbolList symbols;
-    if (map.OVwCopyMapInfo())
-        map.ListAppSymbols(symbols, MapwickAppName().c_str());
+    if (map.OVwCopyMapInfo() && map.ListAppSymbols(symbols, MapwickAppName().c_str()))
+        symbols.ReadFields();
     for (std::size_t i = 0; i < symbols.GetCount(); ++i)
         printers.push_back({symbols[i].GetAddress(), symbols[i].GetObjectId()});
     return printers;
@@ -91,6 +91,7 @@ std::vector<std::string> COVwMapAdapter::AlertNames(std::uint32_t a_nObject)
     COVwSymbolList symbols;
     if (!symbols.SetByObject(map, a_nObject) || symbols.GetCount() == 0)
         return names;
+    symbols.ReadFields();
     const COVwSymbol& symbol = symbols[0];
     if (symbol.IsIP()) {
         std::string strName = symbol.GetHostName();

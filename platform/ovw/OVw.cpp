@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -229,6 +230,35 @@ OVwSymbolList* SymbolList(const ovw::CMessage& a_answer, std::size_t a_nFirst)
     return Track(pList);
 }
 
+// A value as the client library hands it out: the texts of a list are the
+// text split at '\n'.
+OVwFieldValue* NewFieldValue(std::int32_t a_nType, bool a_bList, std::int32_t a_nValue, const std::string& a_strText)
+{
+    auto* pValue = new OVwFieldValue{};
+    pValue->type = a_nType;
+    pValue->is_list = a_bList;
+    pValue->int_value = a_nValue;
+    if (a_bList) {
+        std::vector<std::string> texts;
+        std::size_t nStart = 0;
+        while (!a_strText.empty() && nStart <= a_strText.size()) {
+            const std::size_t nEnd = a_strText.find('\n', nStart);
+            texts.push_back(a_strText.substr(nStart, nEnd == std::string::npos ? std::string::npos : nEnd - nStart));
+            if (nEnd == std::string::npos)
+                break;
+            nStart = nEnd + 1;
+        }
+        pValue->text_count = static_cast<int>(texts.size());
+        pValue->texts = new char*[texts.size() + 1];
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            pValue->texts[i] = Dup(texts[i]);
+        pValue->texts[texts.size()] = nullptr;
+    } else if (a_nType == OVW_FIELD_TEXT) {
+        pValue->text_value = Dup(a_strText);
+    }
+    return pValue;
+}
+
 // --- Delivery on the joining thread --------------------------------------
 void DeliverEvent(int a_nEvent, OVwMapInfo* a_pMap, void* a_pChanges, int a_nQualifier)
 {
@@ -251,7 +281,7 @@ void DeliverSessionEnd()
 }
 
 void DeliverChanges(int a_nEvent, int a_nQualifier, OVwMapInfo* a_pMap, const std::vector<std::uint32_t>& a_ids,
-                    const std::vector<std::uint32_t>& a_masks)
+                    const std::vector<std::uint32_t>& a_masks, const ovw::CMessage* a_pRecords)
 {
     if (a_nEvent == OVW_EVENT_SUBMAPS_CHANGED) {
         ovw::CMessage answer;
@@ -272,15 +302,38 @@ void DeliverChanges(int a_nEvent, int a_nQualifier, OVwMapInfo* a_pMap, const st
         return;
     }
     auto* pList = Track(new OVwSymbolChangeList{0, new OVwSymbolChange[a_ids.size() + 1]()});
-    for (std::size_t i = 0; i < a_ids.size() && i < a_masks.size(); ++i) {
-        ovw::CMessage answer;
-        ovw::CSymbol symbol;
-        // A symbol gone since the change is left out.
-        if (Request(ovw::opSymbolInfo, {static_cast<std::int32_t>(a_ids[i])}, answer) &&
-            ovw::ReadSymbolRecord(answer, 2, symbol)) {
+    // The records travel with the change (item 7 on: a count, then the
+    // records of the symbols still there); without them they are asked for,
+    // a slice of symbols a request.
+    const std::size_t nChanges = std::min(a_ids.size(), a_masks.size());
+    std::map<std::uint32_t, std::uint32_t> masks;
+    for (std::size_t i = 0; i < nChanges; ++i)
+        masks[a_ids[i]] |= a_masks[i];
+    auto take = [&](const ovw::CMessage& a_records, std::size_t a_nFirst) {
+        std::int32_t nCount = 0;
+        if (!a_records.Int(a_nFirst, nCount) || nCount < 0 ||
+            a_records.items.size() != a_nFirst + 1 + static_cast<std::size_t>(nCount) * ovw::kSymbolItems)
+            return false;
+        for (std::int32_t i = 0; i < nCount; ++i) {
+            ovw::CSymbol symbol;
+            if (!ovw::ReadSymbolRecord(a_records, a_nFirst + 1 + static_cast<std::size_t>(i) * ovw::kSymbolItems,
+                                       symbol) ||
+                !masks.count(symbol.nId) || static_cast<std::size_t>(pList->count) >= nChanges)
+                continue;
             OVwSymbolChange& entry = pList->entries[pList->count++];
             FillSymbol(entry.symbol, symbol);
-            entry.mask = a_masks[i];
+            entry.mask = masks[symbol.nId];
+        }
+        return true;
+    };
+    if (!a_pRecords || !take(*a_pRecords, 7)) {
+        for (std::size_t nFirst = 0; nFirst < nChanges; nFirst += ovw::kMaxSymbolInfos) {
+            const std::vector<std::uint32_t> slice(
+                a_ids.begin() + static_cast<std::ptrdiff_t>(nFirst),
+                a_ids.begin() + static_cast<std::ptrdiff_t>(std::min(nChanges, nFirst + ovw::kMaxSymbolInfos)));
+            ovw::CMessage answer;
+            if (Request(ovw::opSymbolInfos, {slice}, answer))
+                take(answer, 2);
         }
     }
     DeliverEvent(a_nEvent, a_pMap, pList, a_nQualifier);
@@ -313,7 +366,7 @@ void Deliver(const ovw::CMessage& a_message)
         if (nEvent == OVW_EVENT_MAP_OPEN)
             DeliverEvent(nEvent, pMap, nullptr, nQualifier);
         else
-            DeliverChanges(nEvent, nQualifier, pMap, ids, masks);
+            DeliverChanges(nEvent, nQualifier, pMap, ids, masks, a_message.items.size() > 7 ? &a_message : nullptr);
         if (Untrack(pMap))
             DeleteMap(pMap);
     } else if (a_message.nKind == ovw::evAction) {
@@ -726,29 +779,48 @@ OVwFieldValue* OVwDbGetFieldValue(OVwObjectId a_nObject, OVwFieldId a_nField)
         SetError(OVW_ERR_BAD_REQUEST, "the map platform's field value is damaged");
         return nullptr;
     }
-    auto* pValue = new OVwFieldValue{};
-    pValue->type = nType;
-    pValue->is_list = nList != 0;
-    pValue->int_value = nValue;
-    if (nList != 0) {
-        std::vector<std::string> texts;
-        std::size_t nStart = 0;
-        while (!strText.empty() && nStart <= strText.size()) {
-            const std::size_t nEnd = strText.find('\n', nStart);
-            texts.push_back(strText.substr(nStart, nEnd == std::string::npos ? std::string::npos : nEnd - nStart));
-            if (nEnd == std::string::npos)
-                break;
-            nStart = nEnd + 1;
-        }
-        pValue->text_count = static_cast<int>(texts.size());
-        pValue->texts = new char*[texts.size() + 1];
-        for (std::size_t i = 0; i < texts.size(); ++i)
-            pValue->texts[i] = Dup(texts[i]);
-        pValue->texts[texts.size()] = nullptr;
-    } else if (nType == OVW_FIELD_TEXT) {
-        pValue->text_value = Dup(strText);
+    return Track(NewFieldValue(nType, nList != 0, nValue, strText));
+}
+
+int OVwDbGetFieldValues(const OVwObjectId* a_pObjects, int a_nObjects, const OVwFieldId* a_pFields, int a_nFields,
+                        OVwFieldValue** a_pValues)
+{
+    if (!a_pObjects || !a_pFields || !a_pValues || a_nObjects <= 0 || a_nFields <= 0 ||
+        static_cast<std::size_t>(a_nObjects) * static_cast<std::size_t>(a_nFields) > ovw::kMaxFieldValues) {
+        SetError(OVW_ERR_BAD_ARGUMENT,
+                 "1 to " + std::to_string(ovw::kMaxFieldValues) + " values of objects and fields are read at a time");
+        return -1;
     }
-    return Track(pValue);
+    std::string strNames;
+    {
+        std::lock_guard<std::mutex> hold(g_sessionLock);
+        for (int i = 0; i < a_nFields; ++i) {
+            if (a_pFields[i] == 0 || a_pFields[i] > g_session.fieldNames.size()) {
+                SetError(OVW_ERR_BAD_ARGUMENT, "no field id " + std::to_string(a_pFields[i]));
+                return -1;
+            }
+            strNames += (i ? "\n" : "") + g_session.fieldNames[a_pFields[i] - 1];
+        }
+    }
+    const std::vector<std::uint32_t> objects(a_pObjects, a_pObjects + a_nObjects);
+    ovw::CMessage answer;
+    if (!Request(ovw::opFieldValues, {objects, strNames}, answer))
+        return -1;
+    const std::size_t nValues = static_cast<std::size_t>(a_nObjects) * static_cast<std::size_t>(a_nFields);
+    std::vector<std::uint32_t> types, lists, values;
+    if (!answer.List(2, types) || !answer.List(3, lists) || !answer.List(4, values) || types.size() != nValues ||
+        lists.size() != nValues || values.size() != nValues || answer.items.size() != 5 + nValues) {
+        SetError(OVW_ERR_BAD_REQUEST, "the map platform's field values are damaged");
+        return -1;
+    }
+    for (std::size_t i = 0; i < nValues; ++i) {
+        std::string strText;
+        answer.Text(5 + i, strText);
+        a_pValues[i] = types[i] == 0 ? nullptr
+                                     : Track(NewFieldValue(static_cast<std::int32_t>(types[i]), lists[i] != 0,
+                                                           static_cast<std::int32_t>(values[i]), strText));
+    }
+    return 0;
 }
 
 void OVwDbFreeFieldValue(OVwFieldValue* a_pValue)

@@ -218,6 +218,13 @@ OVW_API OVwObjectId OVwDbHostnameToObjectId(const char* host_name);
 OVW_API OVwFieldId OVwDbFieldNameToFieldId(const char* field_name);
 OVW_API OVwFieldValue* OVwDbGetFieldValue(OVwObjectId object, OVwFieldId field);
 OVW_API void OVwDbFreeFieldValue(OVwFieldValue* value);
+/* Several fields of several objects in one call (an addition of this
+ * platform: one request instead of one per value). values gets
+ * object_count * field_count entries, object by object, each a value to free
+ * with OVwDbFreeFieldValue, or NULL where the object has no such field. At
+ * most 8192 values a call. 0, or -1 with the error set and nothing handed out. */
+OVW_API int OVwDbGetFieldValues(const OVwObjectId* objects, int object_count, const OVwFieldId* fields,
+                                int field_count, OVwFieldValue** values);
 
 /* Symbol changes (the map must be open read-write). */
 OVW_API int OVwSetSymbolApp(OVwMapInfo* map, OVwSymbolId symbol);

@@ -93,6 +93,8 @@ const std::map<std::string, std::uint16_t>& CallNames()
         {"OVwListSymbols", opListSymbols},
         {"OVwGetSymbolsByObject", opSymbolsByObject},
         {"OVwDbGetFieldValue", opFieldValue},
+        {"OVwDbGetFieldValues", opFieldValues},
+        {"symbol records of a change", opSymbolInfos},
         {"OVwSetSymbolApp", opSetSymbolApp},
         {"OVwClearSymbolApp", opClearSymbolApp},
         {"OVwSetSymbolBehavior", opSetSymbolBehavior},
@@ -154,6 +156,19 @@ void CPlatform::AppendMapRecord(CMessage& a_message) const
 void CPlatform::Broadcast(std::int32_t a_nEvent, std::int32_t a_nQualifier, std::vector<std::uint32_t> a_ids,
                           std::vector<std::uint32_t> a_masks, std::uint32_t a_nOrigin)
 {
+    // The changed symbols' records travel with the change, so that a client
+    // need not ask for each of them.
+    CMessage records;
+    if (a_nEvent == eventSymbolsChanged && m_open) {
+        std::int32_t nCount = 0;
+        records.items.emplace_back(nCount);
+        for (std::uint32_t nSymbol : a_ids)
+            if (const CSymbol* pSymbol = m_open->Symbol(nSymbol)) {
+                AppendSymbolRecord(records, *pSymbol);
+                ++nCount;
+            }
+        records.items.front() = nCount;
+    }
     for (const auto& [nSession, session] : m_sessions) {
         if (!session.events.count(a_nEvent))
             continue;
@@ -164,6 +179,7 @@ void CPlatform::Broadcast(std::int32_t a_nEvent, std::int32_t a_nQualifier, std:
         AppendMapRecord(out.message);
         out.message.items.emplace_back(a_ids);
         out.message.items.emplace_back(a_masks);
+        out.message.items.insert(out.message.items.end(), records.items.begin(), records.items.end());
         m_outbox.push_back(std::move(out));
     }
 }
@@ -783,6 +799,16 @@ CMessage CPlatform::HandleClient(const CMessage& a_request, std::uint32_t a_nSes
             return Answer(a_request, errNoRecord, "no submap " + std::to_string(nId));
         return Records(map.SymbolsOfSubmap(static_cast<std::uint32_t>(nId), strApp));
     }
+    case opSymbolInfos: {
+        std::vector<std::uint32_t> ids, present;
+        if (!a_request.List(0, ids) || ids.size() > kMaxSymbolInfos)
+            return Answer(a_request, errBadRequest,
+                          "up to " + std::to_string(kMaxSymbolInfos) + " symbols are read at a time");
+        for (std::uint32_t nSymbol : ids)
+            if (map.Symbol(nSymbol))
+                present.push_back(nSymbol);
+        return Records(present);
+    }
     case opSymbolsByObject: {
         if (!a_request.Int(0, nId))
             return Answer(a_request, errBadRequest, "an object is needed");
@@ -813,6 +839,40 @@ CMessage CPlatform::HandleClient(const CMessage& a_request, std::uint32_t a_nSes
         answer.items.emplace_back(static_cast<std::int32_t>(value.bList ? 1 : 0));
         answer.items.emplace_back(value.nType == fieldBoolean ? static_cast<std::int32_t>(value.bValue) : value.nValue);
         answer.items.emplace_back(Join(value.texts));
+        return answer;
+    }
+    case opFieldValues: {
+        std::vector<std::uint32_t> objects;
+        std::string strFields;
+        if (!a_request.List(0, objects) || !a_request.Text(1, strFields))
+            return Answer(a_request, errBadRequest, "objects and field names are needed");
+        const std::vector<std::string> fields = Split(strFields);
+        if (fields.empty() || objects.size() * fields.size() > kMaxFieldValues)
+            return Answer(a_request, errBadRequest,
+                          "1 to " + std::to_string(kMaxFieldValues) + " values are read at a time");
+        std::vector<std::uint32_t> types, lists, values;
+        std::vector<std::string> texts;
+        for (std::uint32_t nObject : objects) {
+            const CObject* pObject = map.Object(nObject);
+            for (const std::string& strField : fields) {
+                const CField* pValue = nullptr;
+                if (pObject)
+                    if (const auto field = pObject->fields.find(strField); field != pObject->fields.end())
+                        pValue = &field->second;
+                types.push_back(pValue ? static_cast<std::uint32_t>(pValue->nType) : 0);
+                lists.push_back(pValue && pValue->bList ? 1 : 0);
+                values.push_back(!pValue                            ? 0
+                                 : pValue->nType == fieldBoolean ? static_cast<std::uint32_t>(pValue->bValue)
+                                                                  : static_cast<std::uint32_t>(pValue->nValue));
+                texts.push_back(pValue ? Join(pValue->texts) : std::string());
+            }
+        }
+        CMessage answer = Answer(a_request, errNone);
+        answer.items.emplace_back(std::move(types));
+        answer.items.emplace_back(std::move(lists));
+        answer.items.emplace_back(std::move(values));
+        for (std::string& strText : texts)
+            answer.items.emplace_back(std::move(strText));
         return answer;
     }
     case opHostnameToObject: {

@@ -21,7 +21,9 @@
 
 namespace ovw {
 
-inline constexpr std::size_t kMaxFrame = 1u << 20;
+// A map of 10 000 symbols lists in about 1 MB; the room a frame takes grows
+// only with the bytes that arrive, so a generous bound costs a liar nothing.
+inline constexpr std::size_t kMaxFrame = 16u << 20;
 
 using CItem = std::variant<std::int32_t, std::string, std::vector<std::uint32_t>>;
 

@@ -209,6 +209,37 @@ TEST_F(ClientLibrary, CallsRecordsAndErrors)
     OVwDbFreeFieldValue(pValue);
     EXPECT_EQ(OVwDbGetFieldValue(m_nHost, nMissing), nullptr);
     EXPECT_EQ(OVwError(), OVW_ERR_NO_RECORD);
+    // The same values read in one call, object by object; none for a
+    // missing field or object; a call beyond the bound or with an unknown
+    // field id refused without handing anything out.
+    {
+        const OVwObjectId objects[] = {m_nPrinter, m_nHost, 9999};
+        const OVwFieldId fields[] = {nList, nStatus, nIsIpx, nHostName, nMissing};
+        OVwFieldValue* values[15] = {};
+        ASSERT_EQ(OVwDbGetFieldValues(objects, 3, fields, 5, values), 0) << OVwErrorMsg(OVwError());
+        ASSERT_NE(values[0], nullptr);
+        EXPECT_TRUE(values[0]->is_list);
+        ASSERT_EQ(values[0]->text_count, 2);
+        EXPECT_STREQ(values[0]->texts[1], "ipx0 up 0 0 1A:00A0C9123456");
+        ASSERT_NE(values[2], nullptr);
+        EXPECT_EQ(values[2]->int_value, 1);  // the printer is on IPX
+        ASSERT_NE(values[6], nullptr);
+        EXPECT_EQ(values[6]->type, OVW_FIELD_ENUM);
+        EXPECT_EQ(values[6]->int_value, 7);
+        ASSERT_NE(values[8], nullptr);
+        EXPECT_STREQ(values[8]->text_value, "host.example");
+        for (int i : {4, 9, 10, 11, 12, 13, 14})
+            EXPECT_EQ(values[i], nullptr) << i;
+        for (OVwFieldValue* p : values)
+            OVwDbFreeFieldValue(p);
+        std::vector<OVwObjectId> many(9000, m_nHost);
+        std::vector<OVwFieldValue*> out(9000, nullptr);
+        EXPECT_EQ(OVwDbGetFieldValues(many.data(), 9000, fields, 1, out.data()), -1);
+        EXPECT_EQ(OVwError(), OVW_ERR_BAD_ARGUMENT);
+        const OVwFieldId unknown[] = {nStatus, 777};
+        EXPECT_EQ(OVwDbGetFieldValues(objects, 1, unknown, 2, values), -1);
+        EXPECT_EQ(OVwError(), OVW_ERR_BAD_ARGUMENT);
+    }
     EXPECT_EQ(OVwDbHostnameToObjectId("host.example"), m_nHost);
     EXPECT_EQ(OVwDbHostnameToObjectId("nowhere.example"), 0u);
 
@@ -288,6 +319,9 @@ TEST_F(ClientLibrary, EventsAndActionsOnTheJoiningThread)
     OVwFreeMapInfo(pMap);
     ASSERT_TRUE(PumpUntil([&] { return recorder.events.size() == 6; }));
     EXPECT_EQ(recorder.events[5].nQualifier, OVW_QUALIFIER_OWN_CHANGE);
+    // The records came with the changes: none was asked for.
+    EXPECT_EQ(m_platform.CtlOut(L"calls").find("symbol records of a change"), std::string::npos)
+        << m_platform.CtlOut(L"calls");
 
     // An action with two selected objects.
     m_platform.CtlOut(L"action Detail " + std::to_wstring(m_nPrinter) + L" " + std::to_wstring(m_nHost));

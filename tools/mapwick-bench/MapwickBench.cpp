@@ -4,6 +4,7 @@
 //
 //   mapwick-bench search PRINTERS OTHERS SILENT
 //   mapwick-bench poll PRINTERS SILENT
+//   mapwick-bench calls N      what one platform call costs here
 //
 // The product is installed in a folder of its own; our map platform serves a
 // map on a pipe of its own; Mapwick joins it. Meanwhile a thread measures how
@@ -144,6 +145,14 @@ public:
                 ::CloseHandle(pi->hProcess);
                 ::CloseHandle(pi->hThread);
             }
+        // The traces outlive the install, for a look at where the time went.
+        std::error_code ec;
+        const fs::path kept = fs::path(m_strRoot + L"-trace");
+        fs::remove_all(kept, ec);
+        fs::create_directories(kept, ec);
+        for (const auto& entry : fs::directory_iterator(fs::path(m_strRoot + L"\\Lumet"), ec))
+            if (entry.path().extension() == L".log")
+                fs::copy_file(entry.path(), kept / entry.path().filename(), ec);
     }
 
     std::wstring MapInfoFile() const { return m_strRoot + L"\\Lumet\\MapInfo\\Bench.map"; }
@@ -234,6 +243,18 @@ public:
         if (m_platform->Call(ovw::opDump, {}, &dump))
             dump.Text(2, strDump);
         return strDump;
+    }
+    // The platform's calls served so far, "NAME COUNT" on one line.
+    std::string Calls()
+    {
+        ovw::CMessage counts;
+        std::string strCounts;
+        if (m_platform->Call(ovw::opCallCounts, {}, &counts))
+            counts.Text(2, strCounts);
+        for (char& c : strCounts)
+            if (c == '\n')
+                c = ',';
+        return strCounts;
     }
     void End() { m_platform->Call(ovw::opEndSession, {}); }
 
@@ -328,6 +349,7 @@ int Search(int a_nPrinters, int a_nOthers, int a_nSilent)
     const double msSearch = bench.Measure([&] { bench.Platform().Call(ovw::opPublishSubmap, {nSubmap}); },
                                           [&] { return fs::exists(file, ec); });
     const std::size_t nMarked = CountOf(bench.Dump(), "Device:Orvan");
+    const std::string strCalls = bench.Calls();
     bench.End();
 
     std::printf("nodes: %d printers, %d other devices, %d silent (%zu gets and %d time-outs)\n", a_nPrinters,
@@ -336,6 +358,7 @@ int Search(int a_nPrinters, int a_nOthers, int a_nSilent)
     std::printf("the exchanges alone, one after the other: %.0f ms\n", msAlone);
     std::printf("the search, publish to saved file:        %.0f ms\n", msSearch);
     std::printf("ratio: %.3f\n", msAlone > 0 ? msSearch / msAlone : 0.0);
+    std::printf("platform calls: %s\n", strCalls.c_str());
     bench.PrintMainThread();
     return nMarked == static_cast<std::size_t>(a_nPrinters) ? 0 : 1;
 }
@@ -404,6 +427,7 @@ int Poll(int a_nPrinters, int a_nSilent)
     const std::string strDump = bench.Dump();
     const std::size_t nCritical = CountOf(strDump, " status 4 "), nWarning = CountOf(strDump, " status 3 "),
                       nNormal = CountOf(strDump, " status 2 ");
+    const std::string strCalls = bench.Calls();
     bench.End();
 
     std::printf("printers: %d answering, %d silent (%zu requests and %d time-outs)\n", a_nPrinters - a_nSilent,
@@ -412,7 +436,31 @@ int Poll(int a_nPrinters, int a_nSilent)
     std::printf("symbols after the cycle: %zu normal, %zu warning, %zu critical\n", nNormal, nWarning, nCritical);
     std::printf("one cycle, woken to its end:               %.0f ms\n", msCycle);
     std::printf("ratio: %.3f\n", msAlone > 0 ? msCycle / msAlone : 0.0);
+    std::printf("platform calls: %s\n", strCalls.c_str());
     bench.PrintMainThread();
+    return 0;
+}
+
+// What one call to the platform costs: a request and its answer on the pipe.
+int Calls(int a_nCalls)
+{
+    CBench bench(0, 0);
+    std::uint32_t nStamp = 0;
+    if (!bench.StartPlatform(nStamp))
+        return Fail("the platform does not make the map");
+    ovw::CMessage answer;
+    std::int32_t nObject = 0;
+    bench.Platform().Call(ovw::opAddNode, {std::int32_t{1}, std::string("p"), std::string("p"), std::int32_t{2},
+                                           std::string("lan0 up 127.0.0.11"), std::int32_t{1}, std::int32_t{0},
+                                           std::int32_t{1}},
+                          &answer);
+    answer.Int(2, nObject);
+    const Clock::time_point tStart = Clock::now();
+    for (int i = 0; i < a_nCalls; ++i)
+        bench.Platform().Call(ovw::opFieldValue, {nObject, std::string("IP Status")});
+    const double ms = Ms(Clock::now() - tStart);
+    bench.End();
+    std::printf("platform calls: %d field reads, %.1f us each\n", a_nCalls, 1000.0 * ms / a_nCalls);
     return 0;
 }
 
@@ -424,6 +472,8 @@ int wmain(int a_argc, wchar_t** a_argv)
     auto arg = [&](int a_n, int a_nDefault) { return a_argc > a_n ? _wtoi(a_argv[a_n]) : a_nDefault; };
     if (strMode == L"search")
         return Search(arg(2, 100), arg(3, 80), arg(4, 20));
+    if (strMode == L"calls")
+        return Calls(arg(2, 2000));
     if (strMode == L"poll")
         return Poll(arg(2, 100), arg(3, 5));
     std::printf("usage: mapwick-bench search [PRINTERS OTHERS SILENT] | poll [PRINTERS SILENT]\n");
