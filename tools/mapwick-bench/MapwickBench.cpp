@@ -5,6 +5,9 @@
 //   mapwick-bench search PRINTERS OTHERS SILENT
 //   mapwick-bench poll PRINTERS SILENT
 //   mapwick-bench calls N      what one platform call costs here
+//   mapwick-bench search-list FILE / poll-list FILE
+//                              the same over the nodes a list names ("ADDRESS
+//                              DEVICE [silent]" lines: tools/snmp-responder.sh's map)
 //
 // The product is installed in a folder of its own; our map platform serves a
 // map on a pipe of its own; Mapwick joins it. Meanwhile a thread measures how
@@ -17,6 +20,8 @@
 // first cycle, OK in the Setup window wakes the poller, and the cycle ends
 // with its next interval wait (in its trace).
 #include <windows.h>
+
+#include <psapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -236,6 +241,24 @@ public:
     {
         std::printf("main thread: longest answer %.1f ms over %zu probes\n", m_msLongest, m_nProbes);
     }
+    // CPU time and peak memory of the platform and of Mapwick so far.
+    void PrintProcesses() const
+    {
+        for (const auto& [pszName, pi] : {std::pair{"platform", &m_piPlatform}, std::pair{"Mapwick", &m_piMapwick}}) {
+            FILETIME created{}, exited{}, kernel{}, user{};
+            PROCESS_MEMORY_COUNTERS memory{};
+            memory.cb = sizeof memory;
+            if (!pi->hProcess || !::GetProcessTimes(pi->hProcess, &created, &exited, &kernel, &user) ||
+                !::GetProcessMemoryInfo(pi->hProcess, &memory, sizeof memory))
+                continue;
+            auto seconds = [](const FILETIME& a_t) {
+                return static_cast<double>((static_cast<std::uint64_t>(a_t.dwHighDateTime) << 32) | a_t.dwLowDateTime) /
+                       1e7;
+            };
+            std::printf("%s: %.2f s CPU, peak working set %.1f MiB\n", pszName, seconds(kernel) + seconds(user),
+                        static_cast<double>(memory.PeakWorkingSetSize) / (1 << 20));
+        }
+    }
     std::string Dump()
     {
         ovw::CMessage dump;
@@ -303,18 +326,28 @@ std::size_t CountOf(const std::string& a_strText, const std::string& a_strWhat)
     return n;
 }
 
-int Search(int a_nPrinters, int a_nOthers, int a_nSilent)
+// The nodes of a list: "ADDRESS DEVICE [silent]" lines.
+std::vector<CNode> LoadNodes(const std::wstring& a_strFile)
 {
     std::vector<CNode> nodes;
-    for (int i = 0; i < a_nPrinters; ++i)
-        nodes.push_back({kPrinters[i % 6], "printer"});
-    for (int i = 0; i < a_nOthers; ++i)
-        nodes.push_back({kOthers[i % 3], "other"});
-    for (int i = 0; i < a_nSilent; ++i)
-        nodes.push_back({"127.0.0." + std::to_string(100 + i), "silent"});
+    std::ifstream in{fs::path(a_strFile)};
+    std::string strLine;
+    while (std::getline(in, strLine)) {
+        const std::size_t nSpace = strLine.find(' ');
+        if (strLine.empty() || strLine[0] == '#' || nSpace == std::string::npos)
+            continue;
+        const bool bSilent = strLine.find(" silent") != std::string::npos;
+        nodes.push_back({strLine.substr(0, nSpace), bSilent ? "silent" : "answering"});
+    }
+    return nodes;
+}
 
+int Search(const std::vector<CNode>& a_nodes)
+{
+    const std::vector<CNode>& nodes = a_nodes;
     // The exchanges alone: what the search asks of each node, one after the other.
     std::size_t nGets = 0;
+    int nPrinters = 0, nOthers = 0, nSilent = 0;
     const Clock::time_point tAlone = Clock::now();
     for (const CNode& node : nodes) {
         CSearchObject object;
@@ -323,8 +356,10 @@ int Search(int a_nPrinters, int a_nOthers, int a_nSilent)
         if (checkPrinter(object)) {
             loadMarkerTech(object);
             nGets += 4;
+            ++nPrinters;
         } else {
             nGets += 1;
+            ++(std::string(node.pszKind) == "silent" ? nSilent : nOthers);
         }
     }
     const double msAlone = Ms(Clock::now() - tAlone);
@@ -352,22 +387,34 @@ int Search(int a_nPrinters, int a_nOthers, int a_nSilent)
     const std::string strCalls = bench.Calls();
     bench.End();
 
-    std::printf("nodes: %d printers, %d other devices, %d silent (%zu gets and %d time-outs)\n", a_nPrinters,
-                a_nOthers, a_nSilent, nGets, a_nSilent);
-    std::printf("printer symbols after the search: %zu of %d\n", nMarked, a_nPrinters);
+    std::printf("nodes: %d printers, %d other devices, %d silent (%zu gets and %d time-outs)\n", nPrinters, nOthers,
+                nSilent, nGets, nSilent);
+    std::printf("printer symbols after the search: %zu of %d\n", nMarked, nPrinters);
     std::printf("the exchanges alone, one after the other: %.0f ms\n", msAlone);
     std::printf("the search, publish to saved file:        %.0f ms\n", msSearch);
     std::printf("ratio: %.3f\n", msAlone > 0 ? msSearch / msAlone : 0.0);
     std::printf("platform calls: %s\n", strCalls.c_str());
     bench.PrintMainThread();
-    return nMarked == static_cast<std::size_t>(a_nPrinters) ? 0 : 1;
+    bench.PrintProcesses();
+    return nMarked == static_cast<std::size_t>(nPrinters) ? 0 : 1;
 }
 
-int Poll(int a_nPrinters, int a_nSilent)
+int Search(int a_nPrinters, int a_nOthers, int a_nSilent)
 {
-    std::vector<std::string> addresses;
+    std::vector<CNode> nodes;
     for (int i = 0; i < a_nPrinters; ++i)
-        addresses.push_back(i < a_nSilent ? "127.0.0." + std::to_string(100 + i) : kPrinters[i % 6]);
+        nodes.push_back({kPrinters[i % 6], "printer"});
+    for (int i = 0; i < a_nOthers; ++i)
+        nodes.push_back({kOthers[i % 3], "other"});
+    for (int i = 0; i < a_nSilent; ++i)
+        nodes.push_back({"127.0.0." + std::to_string(100 + i), "silent"});
+    return Search(nodes);
+}
+
+int Poll(const std::vector<std::string>& a_addresses, int a_nSilent)
+{
+    const std::vector<std::string>& addresses = a_addresses;
+    const int a_nPrinters = static_cast<int>(addresses.size());
 
     // The exchanges alone: each printer's alert table and the names its
     // alerts need, one printer after the other.
@@ -438,7 +485,29 @@ int Poll(int a_nPrinters, int a_nSilent)
     std::printf("ratio: %.3f\n", msAlone > 0 ? msCycle / msAlone : 0.0);
     std::printf("platform calls: %s\n", strCalls.c_str());
     bench.PrintMainThread();
-    return 0;
+    bench.PrintProcesses();
+    // Every printer that answers shows a colour of its alerts.
+    return nNormal + nWarning + nCritical == static_cast<std::size_t>(a_nPrinters - a_nSilent) ? 0 : 1;
+}
+
+int Poll(int a_nPrinters, int a_nSilent)
+{
+    std::vector<std::string> addresses;
+    for (int i = 0; i < a_nPrinters; ++i)
+        addresses.push_back(i < a_nSilent ? "127.0.0." + std::to_string(100 + i) : kPrinters[i % 6]);
+    return Poll(addresses, a_nSilent);
+}
+
+// The printers of a list, the silent ones among them.
+int PollList(const std::vector<CNode>& a_nodes)
+{
+    std::vector<std::string> addresses;
+    int nSilent = 0;
+    for (const CNode& node : a_nodes) {
+        addresses.push_back(node.strAddress);
+        nSilent += std::string(node.pszKind) == "silent";
+    }
+    return Poll(addresses, nSilent);
 }
 
 // What one call to the platform costs: a request and its answer on the pipe.
@@ -472,6 +541,12 @@ int wmain(int a_argc, wchar_t** a_argv)
     auto arg = [&](int a_n, int a_nDefault) { return a_argc > a_n ? _wtoi(a_argv[a_n]) : a_nDefault; };
     if (strMode == L"search")
         return Search(arg(2, 100), arg(3, 80), arg(4, 20));
+    if ((strMode == L"search-list" || strMode == L"poll-list") && a_argc > 2) {
+        const std::vector<CNode> nodes = LoadNodes(a_argv[2]);
+        if (nodes.empty())
+            return Fail("no nodes in the list");
+        return strMode == L"search-list" ? Search(nodes) : PollList(nodes);
+    }
     if (strMode == L"calls")
         return Calls(arg(2, 2000));
     if (strMode == L"poll")
