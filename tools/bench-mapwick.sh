@@ -4,6 +4,16 @@
 #
 #   tools/bench-mapwick.sh [search [PRINTERS OTHERS SILENT] | poll [PRINTERS SILENT]]
 #                          (default: both, search 100 80 20, poll 100 5)
+#   tools/bench-mapwick.sh scale [N ...]   (default 200 1000 10000)
+#   tools/bench-mapwick.sh calls [COUNT]   what one call to the platform costs
+#
+# scale: for each N, a map of N nodes, each on its own loopback address
+# (127.1.0.1 on), served by tools/snmp-responder.sh (snmpsimd serves about
+# 1 ms a request and does not keep up at that count): discovery over the
+# maker's printers, other printers and plain hosts, then one polling cycle
+# over N of the maker's printers; each with none and with every tenth
+# address silent. Time-outs there: 50 ms and one retry, so that the silent
+# ones cost what they cost without making the run hours long.
 #
 # search: the time from the moment a submap of that many nodes is published
 # to the moment Mapwick has saved what it found, beside the sum of the same
@@ -27,7 +37,33 @@ cmake --build "$build" --target mapwick-bench >/dev/null
 bench_start "$state" "$port"
 export LUMET_SNMP_TIMEOUT_MS=300 LUMET_SNMP_RETRIES=1
 run() { "$wine" "$build/bin/mapwick-bench.exe" "$@" | tr -d '\r'; }
-if [ $# -eq 0 ]; then
+scale() {
+  local n silent every
+  export LUMET_SNMP_TIMEOUT_MS=50 LUMET_SNMP_RETRIES=1
+  local rport=$((port + 31)) rstate=$state/responder list
+  local sizes=("$@")
+  [ ${#sizes[@]} -gt 0 ] || sizes=(200 1000 10000)
+  list="Z:$(printf '%s' "$rstate/map" | tr / '\\')"
+  for n in "${sizes[@]}"; do
+    for silent in 0 10; do
+      every=(); [ "$silent" = 10 ] && every=(--silent-every 10)
+      "$root/tools/snmp-responder.sh" start --state "$rstate" --port "$rport" --first 127.1.0.1 --count "$n" \
+        --devices laser,inkjet,othermaker,impact,host,xeth,emulate,twodev,mixedcase "${every[@]}" >/dev/null
+      echo "== discovery, $n nodes, $silent % silent"
+      LUMET_SNMP_PORT=$rport run search-list "$list" || true
+      "$root/tools/snmp-responder.sh" start --state "$rstate" --port "$rport" --first 127.1.0.1 --count "$n" \
+        --devices laser,inkjet,impact,xeth,emulate,twodev,mixedcase "${every[@]}" >/dev/null
+      echo "== one polling cycle, $n printers, $silent % silent"
+      LUMET_SNMP_PORT=$rport run poll-list "$list" || true
+    done
+  done
+  "$root/tools/snmp-responder.sh" stop --state "$rstate" >/dev/null
+}
+
+if [ "${1:-}" = scale ]; then
+  shift
+  scale "$@"
+elif [ $# -eq 0 ]; then
   echo "== discovery"; run search
   echo "== polling"; run poll
 else

@@ -25,6 +25,8 @@
 // platform.
 #include <windows.h>
 
+#include <psapi.h>
+
 #include <fcntl.h>
 #include <io.h>
 
@@ -107,6 +109,8 @@ public:
     // answer is written (so that the process does not end before).
     ovw::CMessage Handle(const ovw::CMessage& a_request, std::uint32_t a_nSession, bool a_bTellEnd = true)
     {
+        if (a_request.nKind == ovw::opProcessStats)
+            return ProcessStats(a_request);
         ovw::CMessage answer;
         bool bEnded = false;
         {
@@ -122,6 +126,26 @@ public:
             OnSessionEnded();
         if (bEnded && !a_bTellEnd)
             m_bEndUntold = true;
+        return answer;
+    }
+
+    // What the process has used so far, for the benchmarks.
+    static ovw::CMessage ProcessStats(const ovw::CMessage& a_request)
+    {
+        FILETIME created{}, exited{}, kernel{}, user{};
+        PROCESS_MEMORY_COUNTERS memory{};
+        memory.cb = sizeof memory;
+        auto units = [](const FILETIME& a_t) {
+            return (static_cast<std::uint64_t>(a_t.dwHighDateTime) << 32) | a_t.dwLowDateTime;
+        };
+        const bool bRead = ::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user) &&
+                           ::GetProcessMemoryInfo(::GetCurrentProcess(), &memory, sizeof memory);
+        ovw::CMessage answer;
+        answer.nKind = static_cast<std::uint16_t>(a_request.nKind | ovw::kAnswer);
+        answer.nSequence = a_request.nSequence;
+        answer.items = {std::int32_t{bRead ? 0 : 1}, std::string(bRead ? "" : "the process's figures cannot be read"),
+                        static_cast<std::int32_t>((units(kernel) + units(user)) / 10000),
+                        static_cast<std::int32_t>(memory.PeakWorkingSetSize >> 10)};
         return answer;
     }
 

@@ -58,6 +58,7 @@ enum Operation : std::uint16_t {
     opSetStatusSource = 16,  // symbol, source (1 the object's, 3 the symbol's, other: compound)
     opPublishSubmap = 17,    // submap: told to the sessions as new (one made quietly and filled)
     opCallCounts = 18,       // → the client calls served so far: "NAME COUNT" lines, by name
+    opProcessStats = 19,     // → the platform process's CPU milliseconds and peak working set in KiB
     // The client library's (the plug-in's calls).
     opGetMapInfo = 20,    // → name, access, stamp
     opListSubmaps = 21,   // → ids, flags

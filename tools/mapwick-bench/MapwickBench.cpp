@@ -241,23 +241,23 @@ public:
     {
         std::printf("main thread: longest answer %.1f ms over %zu probes\n", m_msLongest, m_nProbes);
     }
-    // CPU time and peak memory of the platform and of Mapwick so far.
-    void PrintProcesses() const
+    // The platform's CPU milliseconds so far, and its peak working set in KiB.
+    bool PlatformStats(std::int32_t& a_nCpuMs, std::int32_t& a_nPeakKiB)
     {
-        for (const auto& [pszName, pi] : {std::pair{"platform", &m_piPlatform}, std::pair{"Mapwick", &m_piMapwick}}) {
-            FILETIME created{}, exited{}, kernel{}, user{};
-            PROCESS_MEMORY_COUNTERS memory{};
-            memory.cb = sizeof memory;
-            if (!pi->hProcess || !::GetProcessTimes(pi->hProcess, &created, &exited, &kernel, &user) ||
-                !::GetProcessMemoryInfo(pi->hProcess, &memory, sizeof memory))
-                continue;
-            auto seconds = [](const FILETIME& a_t) {
-                return static_cast<double>((static_cast<std::uint64_t>(a_t.dwHighDateTime) << 32) | a_t.dwLowDateTime) /
-                       1e7;
-            };
-            std::printf("%s: %.2f s CPU, peak working set %.1f MiB\n", pszName, seconds(kernel) + seconds(user),
-                        static_cast<double>(memory.PeakWorkingSetSize) / (1 << 20));
-        }
+        ovw::CMessage stats;
+        return m_platform->Call(ovw::opProcessStats, {}, &stats) && stats.Int(2, a_nCpuMs) && stats.Int(3, a_nPeakKiB);
+    }
+    // The platform's CPU over the measured work, both processes' peak memory.
+    void PrintProcesses(std::int32_t a_nCpuMsBefore)
+    {
+        std::int32_t nCpuMs = 0, nPeakKiB = 0;
+        if (PlatformStats(nCpuMs, nPeakKiB))
+            std::printf("platform: %.2f s CPU over it, peak working set %.1f MiB\n", (nCpuMs - a_nCpuMsBefore) / 1000.0,
+                        nPeakKiB / 1024.0);
+        PROCESS_MEMORY_COUNTERS memory{};
+        memory.cb = sizeof memory;
+        if (m_piMapwick.hProcess && ::GetProcessMemoryInfo(m_piMapwick.hProcess, &memory, sizeof memory))
+            std::printf("Mapwick: peak working set %.1f MiB\n", static_cast<double>(memory.PeakWorkingSetSize) / (1 << 20));
     }
     std::string Dump()
     {
@@ -381,10 +381,13 @@ int Search(const std::vector<CNode>& a_nodes)
                                                std::int32_t{0}, std::int32_t{1}});
     const fs::path file = bench.MapInfoFile();
     std::error_code ec;
+    std::int32_t nCpuBefore = 0, nPeak = 0;
+    bench.PlatformStats(nCpuBefore, nPeak);
     const double msSearch = bench.Measure([&] { bench.Platform().Call(ovw::opPublishSubmap, {nSubmap}); },
                                           [&] { return fs::exists(file, ec); });
     const std::size_t nMarked = CountOf(bench.Dump(), "Device:Orvan");
     const std::string strCalls = bench.Calls();
+    bench.PrintProcesses(nCpuBefore);
     bench.End();
 
     std::printf("nodes: %d printers, %d other devices, %d silent (%zu gets and %d time-outs)\n", nPrinters, nOthers,
@@ -395,7 +398,6 @@ int Search(const std::vector<CNode>& a_nodes)
     std::printf("ratio: %.3f\n", msAlone > 0 ? msSearch / msAlone : 0.0);
     std::printf("platform calls: %s\n", strCalls.c_str());
     bench.PrintMainThread();
-    bench.PrintProcesses();
     return nMarked == static_cast<std::size_t>(nPrinters) ? 0 : 1;
 }
 
@@ -469,12 +471,15 @@ int Poll(const std::vector<std::string>& a_addresses, int a_nSilent)
     for (int nId : {1011, 1011})
         ::PostMessageW(::GetDlgItem(hSetup, nId), BM_CLICK, 0, 0);
     WaitUntil([&] { return ::IsWindowEnabled(::GetDlgItem(hSetup, IDOK)) != FALSE; }, 5000);
+    std::int32_t nCpuBefore = 0, nPeak = 0;
+    bench.PlatformStats(nCpuBefore, nPeak);
     const double msCycle = bench.Measure([&] { ::PostMessageW(::GetDlgItem(hSetup, IDOK), BM_CLICK, 0, 0); },
                                          [&] { return bench.PollingWaits() >= 2; });
     const std::string strDump = bench.Dump();
     const std::size_t nCritical = CountOf(strDump, " status 4 "), nWarning = CountOf(strDump, " status 3 "),
                       nNormal = CountOf(strDump, " status 2 ");
     const std::string strCalls = bench.Calls();
+    bench.PrintProcesses(nCpuBefore);
     bench.End();
 
     std::printf("printers: %d answering, %d silent (%zu requests and %d time-outs)\n", a_nPrinters - a_nSilent,
@@ -485,9 +490,8 @@ int Poll(const std::vector<std::string>& a_addresses, int a_nSilent)
     std::printf("ratio: %.3f\n", msAlone > 0 ? msCycle / msAlone : 0.0);
     std::printf("platform calls: %s\n", strCalls.c_str());
     bench.PrintMainThread();
-    bench.PrintProcesses();
-    // Every printer that answers shows a colour of its alerts.
-    return nNormal + nWarning + nCritical == static_cast<std::size_t>(a_nPrinters - a_nSilent) ? 0 : 1;
+    // Every printer shows a colour: its alerts', or a silent one's error.
+    return nNormal + nWarning + nCritical == static_cast<std::size_t>(a_nPrinters) ? 0 : 1;
 }
 
 int Poll(int a_nPrinters, int a_nSilent)
