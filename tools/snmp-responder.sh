@@ -22,8 +22,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 cmd=${1:-}
-[ -n "$cmd" ] && shift || true
-state= port= first= count= bin=
+if [ -n "$cmd" ]; then shift; fi
+state='' port='' first='' count='' bin=''
 extra=()
 while [ $# -gt 0 ]; do
   case $1 in
