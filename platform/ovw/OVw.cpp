@@ -392,6 +392,38 @@ void Deliver(const ovw::CMessage& a_message)
     }
 }
 
+// Symbol changes merged into one change list at most.
+constexpr std::size_t kMaxMergedChanges = 4096;
+// Events taken from the queue in one go at most.
+constexpr int kMaxEventsAtOnce = 256;
+
+// a_next's changes appended to a_into's when both are symbol changes of the
+// same kind on the same map, with their records; false (a_into unchanged)
+// when they are not.
+bool MergeChanges(ovw::CMessage& a_into, const ovw::CMessage& a_next)
+{
+    std::int32_t nEvent = 0, nNextEvent = 0, nCount = 0, nNextCount = 0;
+    std::vector<std::uint32_t> ids, masks, nextIds, nextMasks;
+    if (a_into.nKind != ovw::evEvent || a_next.nKind != ovw::evEvent || !a_into.Int(0, nEvent) ||
+        nEvent != OVW_EVENT_SYMBOLS_CHANGED || !a_next.Int(0, nNextEvent) || nNextEvent != nEvent ||
+        a_into.items.size() < 8 || a_next.items.size() < 8 || a_into.items[1] != a_next.items[1] ||
+        a_into.items[2] != a_next.items[2] || a_into.items[3] != a_next.items[3] ||
+        a_into.items[4] != a_next.items[4] || !a_into.List(5, ids) || !a_into.List(6, masks) ||
+        !a_next.List(5, nextIds) || !a_next.List(6, nextMasks) || !a_into.Int(7, nCount) ||
+        !a_next.Int(7, nNextCount) || nCount < 0 || nNextCount < 0 ||
+        a_into.items.size() != 8 + static_cast<std::size_t>(nCount) * ovw::kSymbolItems ||
+        a_next.items.size() != 8 + static_cast<std::size_t>(nNextCount) * ovw::kSymbolItems ||
+        ids.size() + nextIds.size() > kMaxMergedChanges)
+        return false;
+    ids.insert(ids.end(), nextIds.begin(), nextIds.end());
+    masks.insert(masks.end(), nextMasks.begin(), nextMasks.end());
+    a_into.items[5] = std::move(ids);
+    a_into.items[6] = std::move(masks);
+    a_into.items[7] = nCount + nNextCount;
+    a_into.items.insert(a_into.items.end(), a_next.items.begin() + 8, a_next.items.end());
+    return true;
+}
+
 class CSessionWindow : public winui::MessageWindow {
 public:
     CSessionWindow() : winui::MessageWindow("session window of the map platform's client library") {}
@@ -401,7 +433,20 @@ protected:
     {
         a_result = 0;
         if (a_nMsg == kWmEvent) {
-            const std::unique_ptr<ovw::CMessage> pMessage(reinterpret_cast<ovw::CMessage*>(a_lParam));
+            // Symbol changes waiting one behind the other are one change
+            // list: a burst of changes (a map being built, a search marking
+            // its printers) costs the callbacks one call, not one each.
+            std::unique_ptr<ovw::CMessage> pMessage(reinterpret_cast<ovw::CMessage*>(a_lParam));
+            MSG next{};
+            for (int i = 0; i < kMaxEventsAtOnce &&
+                            ::PeekMessageW(&next, GetSafeHwnd(), kWmEvent, kWmEvent, PM_REMOVE | PM_NOYIELD);
+                 ++i) {
+                std::unique_ptr<ovw::CMessage> pNext(reinterpret_cast<ovw::CMessage*>(next.lParam));
+                if (MergeChanges(*pMessage, *pNext))
+                    continue;
+                Deliver(*pMessage);
+                pMessage = std::move(pNext);
+            }
             Deliver(*pMessage);
             return true;
         }

@@ -393,7 +393,16 @@ TEST_F(ClientLibrary, AClientThatStopsReadingOrVanishesNeverHoldsUpThePlatform)
         call(hChanger, ovw::opSetSymbolType, {static_cast<std::int32_t>(m_nPrinterSymbol), std::string(i % 2 ? "A" : "B")});
     std::string out;
     EXPECT_EQ(m_platform.Ctl(L"dump", &out), 0u);
-    ASSERT_TRUE(PumpUntil([&] { return recorder.events.size() >= 3000; }, 30000)) << recorder.events.size();
+    // Changes waiting one behind the other come as one change list.
+    auto changes = [&] {
+        std::size_t n = 0;
+        for (const CEvent& event : recorder.events)
+            n += event.ids.size();
+        return n;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return changes() >= 3000; }, 30000)) << changes();
+    EXPECT_EQ(changes(), 3000u);
+    EXPECT_LT(recorder.events.size(), 3000u);
 
     // The stuck client vanishes: its session and actions go with it.
     EXPECT_EQ(m_platform.Ctl(L"action \"Stuck action\"", &out), 0u);
