@@ -787,6 +787,48 @@ void CMapwickApp::DeleteOrphanMapInfoFiles()
 
 bool CMapwickApp::OnRegisteredMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam)
 {
+    const bool bSearch = a_msg == g_nMsgFindOrvanSymbol || a_msg == g_nMsgResetOrvanSymbol;
+    const bool bPolling = a_msg == g_nMsgRequestSearchData || a_msg == g_nMsgRequestWriteAlertMessage;
+    if (bSearch || bPolling) {
+        OnWorkerResults(a_msg, a_wParam, a_lParam, bSearch);
+        return true;
+    }
+    return OnOneMessage(a_msg, a_wParam, a_lParam);
+}
+
+void CMapwickApp::OnWorkerResults(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam, bool a_bSearch)
+{
+    // The worker's results waiting behind this one are handled with it: their
+    // objects' symbols are looked up in a few requests instead of a few for
+    // each. The search's findings, or the poller's statuses and then its
+    // alert lines, each kind in the order posted: a printer's status still
+    // comes before its alert lines. A handful at a time, so that the main
+    // thread is soon back to its other messages (marking a printer takes
+    // three platform calls).
+    const std::size_t nMost = a_bSearch ? 24 : 64;
+    std::vector<MSG> results(1);
+    results[0].message = a_msg;
+    results[0].wParam = a_wParam;
+    results[0].lParam = a_lParam;
+    const UINT kinds[2] = {a_bSearch ? g_nMsgFindOrvanSymbol : g_nMsgRequestSearchData,
+                           a_bSearch ? g_nMsgResetOrvanSymbol : g_nMsgRequestWriteAlertMessage};
+    MSG next{};
+    for (const UINT nKind : kinds)
+        while (results.size() < nMost && ::PeekMessageW(&next, m_hMainWindow, nKind, nKind, PM_REMOVE | PM_NOYIELD))
+            results.push_back(next);
+    if (results.size() > 1) {
+        std::vector<std::uint32_t> objects;
+        for (const MSG& result : results)
+            objects.push_back(ParamObject(result.wParam));
+        m_mapAdapter.LookUp(objects);
+    }
+    for (const MSG& result : results)
+        OnOneMessage(result.message, result.wParam, result.lParam);
+    m_mapAdapter.Forget();
+}
+
+bool CMapwickApp::OnOneMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam)
+{
     if (a_msg == g_nMsgRequestPollingData)
         OnRequestPollingData();
     else if (a_msg == g_nMsgRequestSearchData)

@@ -70,6 +70,9 @@ public:
 
     // A registered message for the main window; true when it was one of ours.
     bool OnRegisteredMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam);
+    // A worker's result and those of its results waiting behind it.
+    void OnWorkerResults(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam, bool a_bSearch);
+    bool OnOneMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam);
     void OnRequestPollingData();
     void OnRequestSearchData(WPARAM a_wParam, LPARAM a_lParam);
     void OnFindOrvanSymbol(WPARAM a_wParam, LPARAM a_lParam);

@@ -466,11 +466,16 @@ void COVwSymbolList::ReadFields()
             objects.push_back(symbol.GetObjectId());
     if (objects.empty())
         return;
-    auto pFields = std::make_unique<COVwFieldCache>();
+    auto pFields = std::make_shared<COVwFieldCache>();
     pFields->Read(objects);
+    UseFields(pFields);
+}
+
+void COVwSymbolList::UseFields(const std::shared_ptr<const COVwFieldCache>& a_pFields)
+{
     for (COVwSymbol& symbol : m_elements)
-        symbol = COVwSymbol(symbol.GetRecord(), pFields.get());
-    m_fields.push_back(std::move(pFields));
+        symbol = COVwSymbol(symbol.GetRecord(), a_pFields.get());
+    m_fields.push_back(a_pFields);
 }
 
 bool COVwSymbolList::SetByObject(const COVwMapView& a_map, std::uint32_t a_nObject)

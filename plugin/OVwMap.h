@@ -224,13 +224,15 @@ public:
     // The fields of every element's object read now, a few hundred objects
     // a request; the elements read them from there from now on.
     void ReadFields();
+    // The elements read their objects' fields from a_pFields from now on.
+    void UseFields(const std::shared_ptr<const COVwFieldCache>& a_pFields);
     std::size_t GetCount() const { return m_elements.size(); }
     const COVwSymbol& operator[](std::size_t a_n) const { return m_elements[a_n]; }
 
 private:
     std::vector<OVwSymbolList*> m_platformLists;
     std::vector<COVwSymbol> m_elements;
-    std::vector<std::unique_ptr<COVwFieldCache>> m_fields;
+    std::vector<std::shared_ptr<const COVwFieldCache>> m_fields;
 };
 
 // The open map's record wrapped without owning; false without one.

@@ -1,5 +1,6 @@
 #include "OVwMapAdapter.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "AddressNet.h"
@@ -9,6 +10,9 @@
 #include "ObjectId.h"
 
 namespace {
+
+// Objects whose symbols one request looks up (the platform takes up to 4096).
+constexpr std::size_t kObjectsAtOnce = 4096;
 
 constexpr char kEventId[] = "1.3.6.1.4.1.11.2.17.1.59047936";
 // The management station's notification port: ours to choose; tests and the
@@ -56,8 +60,61 @@ void COVwMapSymbol::SetStatus(std::int32_t a_nStatus)
     m_symbol.SetStatus(m_map, a_nStatus);
 }
 
+void COVwMapAdapter::LookUp(const std::vector<std::uint32_t>& a_objects)
+{
+    auto pLookUps = std::make_unique<CLookUps>();
+    if (a_objects.empty() || !pLookUps->map.OVwCopyMapInfo())
+        return;
+    std::vector<OVwSymbolList*> lists;
+    for (std::size_t nFirst = 0; nFirst < a_objects.size(); nFirst += kObjectsAtOnce) {
+        const std::size_t nCount = std::min(kObjectsAtOnce, a_objects.size() - nFirst);
+        lists.assign(nCount, nullptr);
+        if (OVwGetSymbolsByObjects(pLookUps->map.GetRecord(), a_objects.data() + nFirst, static_cast<int>(nCount),
+                                   lists.data()) != 0) {
+            // What was not looked up is asked for by each call, as without.
+            TraceOVwError("OVwGetSymbolsByObjects()");
+            break;
+        }
+        for (std::size_t i = 0; i < nCount; ++i) {
+            auto pSymbols = std::make_unique<COVwSymbolList>();
+            pSymbols->Set(lists[i]);
+            pLookUps->symbols[a_objects[nFirst + i]] = std::move(pSymbols);
+        }
+    }
+    // Their fields in one go too.
+    std::vector<std::uint32_t> found;
+    for (const auto& [nObject, pSymbols] : pLookUps->symbols)
+        found.push_back(nObject);
+    auto pFields = std::make_shared<COVwFieldCache>();
+    pFields->Read(found);
+    for (auto& [nObject, pSymbols] : pLookUps->symbols)
+        pSymbols->UseFields(pFields);
+    m_pLookUps = std::move(pLookUps);
+}
+
+void COVwMapAdapter::Forget()
+{
+    m_pLookUps.reset();
+}
+
+COVwSymbolList* COVwMapAdapter::LookedUp(std::uint32_t a_nObject) const
+{
+    if (!m_pLookUps)
+        return nullptr;
+    const auto it = m_pLookUps->symbols.find(a_nObject);
+    return it == m_pLookUps->symbols.end() ? nullptr : it->second.get();
+}
+
 void COVwMapAdapter::ForSymbolsOfObject(std::uint32_t a_nObject, const std::function<void(IMapSymbol&)>& a_each)
 {
+    // Once: what the calls change, the records looked up do not show.
+    if (COVwSymbolList* pSymbols = LookedUp(a_nObject); pSymbols && m_pLookUps->changed.insert(a_nObject).second) {
+        for (std::size_t i = 0; i < pSymbols->GetCount(); ++i) {
+            COVwMapSymbol symbol(m_pLookUps->map, (*pSymbols)[i]);
+            a_each(symbol);
+        }
+        return;
+    }
     COVwMap map;
     if (!map.OVwCopyMapInfo())
         return;
@@ -85,14 +142,19 @@ std::vector<IMapwickMap::CPrinter> COVwMapAdapter::AppSymbols()
 std::vector<std::string> COVwMapAdapter::AlertNames(std::uint32_t a_nObject)
 {
     std::vector<std::string> names;
-    COVwMap map;
-    if (!map.OVwCopyMapInfo())
-        return names;
+    // The names are fields of the object, which no call here changes.
     COVwSymbolList symbols;
-    if (!symbols.SetByObject(map, a_nObject) || symbols.GetCount() == 0)
+    const COVwSymbolList* pSymbols = LookedUp(a_nObject);
+    if (!pSymbols) {
+        COVwMap map;
+        if (!map.OVwCopyMapInfo() || !symbols.SetByObject(map, a_nObject))
+            return names;
+        symbols.ReadFields();
+        pSymbols = &symbols;
+    }
+    if (pSymbols->GetCount() == 0)
         return names;
-    symbols.ReadFields();
-    const COVwSymbol& symbol = symbols[0];
+    const COVwSymbol& symbol = (*pSymbols)[0];
     if (symbol.IsIP()) {
         std::string strName = symbol.GetHostName();
         if (strName.empty())

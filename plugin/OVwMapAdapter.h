@@ -5,9 +5,14 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "MapwickCore.h"
+#include "OVwMap.h"
 
 class COVwMapAdapter : public IMapwickMap {
 public:
@@ -22,8 +27,25 @@ public:
     void SendEvent(const std::string& a_strStation, std::int32_t a_nCode, const std::string& a_strName,
                    const std::string& a_strText) override;
 
+    // The objects' symbols and their fields looked up at once, with the
+    // open map's record, for the calls that follow until Forget(): a burst
+    // of results from the workers costs a few requests, not a few for each
+    // printer. An object whose symbols one call changed is looked up anew
+    // by the next call that acts on it.
+    void LookUp(const std::vector<std::uint32_t>& a_objects);
+    void Forget();
+
 private:
+    struct CLookUps {
+        COVwMap map;
+        std::map<std::uint32_t, std::unique_ptr<COVwSymbolList>> symbols;  // by object
+        std::set<std::uint32_t> changed;  // objects a call acted on already
+    };
+    // The symbols looked up for the object, or null.
+    COVwSymbolList* LookedUp(std::uint32_t a_nObject) const;
+
     std::function<std::string()> m_station;
+    std::unique_ptr<CLookUps> m_pLookUps;
 };
 
 class COVwMapView;

@@ -751,6 +751,38 @@ OVwSymbolList* OVwGetSymbolsByObject(OVwMapInfo* a_pMap, OVwObjectId a_nObject)
     return SymbolList(answer, 2);
 }
 
+int OVwGetSymbolsByObjects(OVwMapInfo* a_pMap, const OVwObjectId* a_pObjects, int a_nObjects, OVwSymbolList** a_pLists)
+{
+    if (!a_pObjects || !a_pLists || a_nObjects <= 0 || static_cast<std::size_t>(a_nObjects) > ovw::kMaxObjectsAtOnce) {
+        SetError(OVW_ERR_BAD_ARGUMENT, "1 to " + std::to_string(ovw::kMaxObjectsAtOnce) + " objects are read at a time");
+        return -1;
+    }
+    ovw::CMessage answer;
+    std::vector<std::uint32_t> counts;
+    if (!NeedMap(a_pMap) ||
+        !Request(ovw::opSymbolsByObjects, {std::vector<std::uint32_t>(a_pObjects, a_pObjects + a_nObjects)}, answer))
+        return -1;
+    std::size_t nTotal = 0;
+    bool bWhole = answer.List(2, counts) && counts.size() == static_cast<std::size_t>(a_nObjects);
+    for (std::size_t i = 0; bWhole && i < counts.size(); ++i)
+        nTotal += counts[i];
+    if (!bWhole || answer.items.size() != 3 + nTotal * ovw::kSymbolItems) {
+        SetError(OVW_ERR_BAD_REQUEST, "the map platform's symbol lists are damaged");
+        return -1;
+    }
+    std::size_t nItem = 3;
+    for (int i = 0; i < a_nObjects; ++i) {
+        auto* pList = new OVwSymbolList{static_cast<int>(counts[i]), new OVwSymbolInfo[counts[i] + 1]()};
+        for (std::uint32_t j = 0; j < counts[i]; ++j, nItem += ovw::kSymbolItems) {
+            ovw::CSymbol symbol;
+            ovw::ReadSymbolRecord(answer, nItem, symbol);
+            FillSymbol(pList->symbols[j], symbol);
+        }
+        a_pLists[i] = Track(pList);
+    }
+    return 0;
+}
+
 OVwSymbolInfo* OVwGetSymbolInfo(OVwMapInfo* a_pMap, OVwSymbolId a_nSymbol)
 {
     ovw::CMessage answer;

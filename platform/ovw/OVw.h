@@ -208,6 +208,12 @@ OVW_API void OVwFreeSubmapList(OVwSubmapList* list);
 OVW_API void OVwFreeSubmapInfo(OVwSubmapInfo* submap);
 /* include: kept for compatibility (7); app_name: only symbols carrying it, or all with null. */
 OVW_API OVwSymbolList* OVwListSymbols(OVwMapInfo* map, OVwSubmapId submap, int include, const char* app_name);
+/* The symbols of several objects in one call (an addition of this
+ * platform): lists gets one list for each object, in order, each freed with
+ * OVwFreeSymbolList (an object without symbols gets an empty list). At most
+ * 4096 objects a call. 0, or -1 with the error set and nothing handed out. */
+OVW_API int OVwGetSymbolsByObjects(OVwMapInfo* map, const OVwObjectId* objects, int object_count,
+                                   OVwSymbolList** lists);
 OVW_API OVwSymbolList* OVwGetSymbolsByObject(OVwMapInfo* map, OVwObjectId object);
 OVW_API OVwSymbolInfo* OVwGetSymbolInfo(OVwMapInfo* map, OVwSymbolId symbol);
 OVW_API void OVwFreeSymbolList(OVwSymbolList* list);

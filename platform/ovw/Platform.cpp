@@ -92,6 +92,7 @@ const std::map<std::string, std::uint16_t>& CallNames()
         {"OVwListSubmaps", opListSubmaps},
         {"OVwListSymbols", opListSymbols},
         {"OVwGetSymbolsByObject", opSymbolsByObject},
+        {"OVwGetSymbolsByObjects", opSymbolsByObjects},
         {"OVwDbGetFieldValue", opFieldValue},
         {"OVwDbGetFieldValues", opFieldValues},
         {"symbol records of a change", opSymbolInfos},
@@ -808,6 +809,22 @@ CMessage CPlatform::HandleClient(const CMessage& a_request, std::uint32_t a_nSes
             if (map.Symbol(nSymbol))
                 present.push_back(nSymbol);
         return Records(present);
+    }
+    case opSymbolsByObjects: {
+        std::vector<std::uint32_t> objects, counts, symbols;
+        if (!a_request.List(0, objects) || objects.size() > kMaxObjectsAtOnce)
+            return Answer(a_request, errBadRequest,
+                          "up to " + std::to_string(kMaxObjectsAtOnce) + " objects are read at a time");
+        for (std::uint32_t nObject : objects) {
+            const std::vector<std::uint32_t> ofObject = map.SymbolsOfObject(nObject);
+            counts.push_back(static_cast<std::uint32_t>(ofObject.size()));
+            symbols.insert(symbols.end(), ofObject.begin(), ofObject.end());
+        }
+        CMessage answer = Answer(a_request, errNone);
+        answer.items.emplace_back(std::move(counts));
+        for (std::uint32_t nSymbol : symbols)
+            AppendSymbolRecord(answer, *map.Symbol(nSymbol));
+        return answer;
     }
     case opSymbolsByObject: {
         if (!a_request.Int(0, nId))

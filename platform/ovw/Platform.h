@@ -35,6 +35,8 @@ namespace ovw {
 inline constexpr std::uint16_t kAnswer = 0x8000;
 // The most field values one opFieldValues reads.
 inline constexpr std::size_t kMaxFieldValues = 8192;
+// The most objects one opSymbolsByObjects reads.
+inline constexpr std::size_t kMaxObjectsAtOnce = 4096;
 // The most symbol records one opSymbolInfos reads.
 inline constexpr std::size_t kMaxSymbolInfos = 8192;
 
@@ -75,6 +77,7 @@ enum Operation : std::uint16_t {
     opAlertMsg = 32,           // severity, text
     opHostnameToObject = 33,   // host name → object id
     opMapSync = 34,            // begin (1) or end (0) handling a map opening: needs the open map
+    opSymbolsByObjects = 37,   // objects → how many symbols each has (a list), then all their records
     opSymbolInfos = 36,        // symbols → count, the records of those that exist, in the order asked
     opFieldValues = 35,        // objects, field names ('\n' between) → per object and field in that
                                // order: types (0: none), list flags, int values, then a text each

@@ -177,6 +177,21 @@ TEST_F(ClientLibrary, CallsRecordsAndErrors)
     OVwSymbolList* pOfObject = OVwGetSymbolsByObject(pMap, m_nHost);
     ASSERT_NE(pOfObject, nullptr);
     EXPECT_EQ(pOfObject->count, 1);
+    {
+        // Several objects' symbols at once: a list each, empty for none.
+        const OVwObjectId objects[] = {m_nHost, 9999, m_nPrinter};
+        OVwSymbolList* lists[3] = {};
+        ASSERT_EQ(OVwGetSymbolsByObjects(pMap, objects, 3, lists), 0) << OVwErrorMsg(OVwError());
+        ASSERT_EQ(lists[0]->count, 1);
+        EXPECT_STREQ(lists[0]->symbols[0].label, "host");
+        EXPECT_EQ(lists[1]->count, 0);
+        ASSERT_EQ(lists[2]->count, 1);
+        EXPECT_EQ(lists[2]->symbols[0].symbol_id, m_nPrinterSymbol);
+        for (OVwSymbolList* p : lists)
+            OVwFreeSymbolList(p);
+        EXPECT_EQ(OVwGetSymbolsByObjects(pMap, objects, 0, lists), -1);
+        EXPECT_EQ(OVwError(), OVW_ERR_BAD_ARGUMENT);
+    }
 
     // Field values of each type, and a missing one.
     const OVwFieldId nList = OVwDbFieldNameToFieldId("TopM Interface List");

@@ -156,7 +156,14 @@ TEST_F(MapwickPolling, StatusAndAlertsOfEachCycle)
         EXPECT_EQ(callsAfter.count(pszChange) ? callsAfter.at(pszChange) : 0,
                   callsBefore.count(pszChange) ? callsBefore.at(pszChange) : 0)
             << pszChange;
-    EXPECT_GT(callsAfter.at("OVwGetSymbolsByObject"), callsBefore.at("OVwGetSymbolsByObject"));
+    // It did look at the map: for one printer at a time, or for a burst.
+    auto lookUps = [](const std::map<std::string, int>& a_calls) {
+        int n = 0;
+        for (const char* pszLookUp : {"OVwGetSymbolsByObject", "OVwGetSymbolsByObjects"})
+            n += a_calls.count(pszLookUp) ? a_calls.at(pszLookUp) : 0;
+        return n;
+    };
+    EXPECT_GT(lookUps(callsAfter), lookUps(callsBefore));
 
     // Only an alert of severity 1 left: normal, and its text still written.
     m_printer.RemoveSubtree(kAlertTable);

@@ -346,23 +346,30 @@ int Search(const std::vector<CNode>& a_nodes)
 {
     const std::vector<CNode>& nodes = a_nodes;
     // The exchanges alone: what the search asks of each node, one after the other.
+    // Made before and after Mapwick's run; the shorter counts (the ratio
+    // is then the less flattering one).
     std::size_t nGets = 0;
     int nPrinters = 0, nOthers = 0, nSilent = 0;
-    const Clock::time_point tAlone = Clock::now();
-    for (const CNode& node : nodes) {
-        CSearchObject object;
-        object.strAddress = node.strAddress;
-        object.bPlatform = true;
-        if (checkPrinter(object)) {
-            loadMarkerTech(object);
-            nGets += 4;
-            ++nPrinters;
-        } else {
-            nGets += 1;
-            ++(std::string(node.pszKind) == "silent" ? nSilent : nOthers);
+    auto alone = [&] {
+        nGets = 0;
+        nPrinters = nOthers = nSilent = 0;
+        const Clock::time_point tAlone = Clock::now();
+        for (const CNode& node : nodes) {
+            CSearchObject object;
+            object.strAddress = node.strAddress;
+            object.bPlatform = true;
+            if (checkPrinter(object)) {
+                loadMarkerTech(object);
+                nGets += 4;
+                ++nPrinters;
+            } else {
+                nGets += 1;
+                ++(std::string(node.pszKind) == "silent" ? nSilent : nOthers);
+            }
         }
-    }
-    const double msAlone = Ms(Clock::now() - tAlone);
+        return Ms(Clock::now() - tAlone);
+    };
+    const double msAloneBefore = alone();
 
     CBench bench(0, 1);
     std::uint32_t nStamp = 0;
@@ -390,10 +397,13 @@ int Search(const std::vector<CNode>& a_nodes)
     bench.PrintProcesses(nCpuBefore);
     bench.End();
 
+    const double msAloneAfter = alone();
+    const double msAlone = std::min(msAloneBefore, msAloneAfter);
     std::printf("nodes: %d printers, %d other devices, %d silent (%zu gets and %d time-outs)\n", nPrinters, nOthers,
                 nSilent, nGets, nSilent);
     std::printf("printer symbols after the search: %zu of %d\n", nMarked, nPrinters);
-    std::printf("the exchanges alone, one after the other: %.0f ms\n", msAlone);
+    std::printf("the exchanges alone, one after the other: %.0f ms (%.0f before, %.0f after)\n", msAlone,
+                msAloneBefore, msAloneAfter);
     std::printf("the search, publish to saved file:        %.0f ms\n", msSearch);
     std::printf("ratio: %.3f\n", msAlone > 0 ? msSearch / msAlone : 0.0);
     std::printf("platform calls: %s\n", strCalls.c_str());
@@ -420,20 +430,25 @@ int Poll(const std::vector<std::string>& a_addresses, int a_nSilent)
 
     // The exchanges alone: each printer's alert table and the names its
     // alerts need, one printer after the other.
+    // Made before and after Mapwick's run; the shorter counts.
     std::size_t nRequests = 0;
-    const Clock::time_point tAlone = Clock::now();
-    for (const std::string& strAddress : addresses) {
-        CMibRequest request;
-        request.SetIpAddress(strAddress);
-        request.SetCommunity("vestry");
-        request.SetAccessMode(accessPlatformFirst);
-        CAlertTable alerts;
-        LoadAlerts(request, 1, rulesMapwick, MapwickStringTable(), alerts);
-        nRequests += 1;
-        for (const auto& [nIndex, alert] : alerts.Alerts())
-            nRequests += ComponentNameOid(alert).GetCount() > 0 ? 1 : 0;
-    }
-    const double msAlone = Ms(Clock::now() - tAlone);
+    auto alone = [&] {
+        nRequests = 0;
+        const Clock::time_point tAlone = Clock::now();
+        for (const std::string& strAddress : addresses) {
+            CMibRequest request;
+            request.SetIpAddress(strAddress);
+            request.SetCommunity("vestry");
+            request.SetAccessMode(accessPlatformFirst);
+            CAlertTable alerts;
+            LoadAlerts(request, 1, rulesMapwick, MapwickStringTable(), alerts);
+            nRequests += 1;
+            for (const auto& [nIndex, alert] : alerts.Alerts())
+                nRequests += ComponentNameOid(alert).GetCount() > 0 ? 1 : 0;
+        }
+        return Ms(Clock::now() - tAlone);
+    };
+    const double msAloneBefore = alone();
 
     CBench bench(1, 0, true);
     std::uint32_t nStamp = 0;
@@ -482,9 +497,12 @@ int Poll(const std::vector<std::string>& a_addresses, int a_nSilent)
     bench.PrintProcesses(nCpuBefore);
     bench.End();
 
+    const double msAloneAfter = alone();
+    const double msAlone = std::min(msAloneBefore, msAloneAfter);
     std::printf("printers: %d answering, %d silent (%zu requests and %d time-outs)\n", a_nPrinters - a_nSilent,
                 a_nSilent, nRequests, a_nSilent);
-    std::printf("the exchanges alone, one after the other: %.0f ms\n", msAlone);
+    std::printf("the exchanges alone, one after the other: %.0f ms (%.0f before, %.0f after)\n", msAlone,
+                msAloneBefore, msAloneAfter);
     std::printf("symbols after the cycle: %zu normal, %zu warning, %zu critical\n", nNormal, nWarning, nCritical);
     std::printf("one cycle, woken to its end:               %.0f ms\n", msCycle);
     std::printf("ratio: %.3f\n", msAlone > 0 ? msCycle / msAlone : 0.0);
