@@ -28,6 +28,19 @@
 
 namespace {
 
+// Symbols whose fields are read between two of the main thread's other
+// messages (a couple of platform calls); LUMET_MAPWICK_SLICE makes it
+// smaller, so that the tests go through many slices with few symbols.
+std::size_t SliceSize()
+{
+    static const std::size_t nSlice = [] {
+        const char* pszSlice = std::getenv("LUMET_MAPWICK_SLICE");
+        const long n = pszSlice ? std::strtol(pszSlice, nullptr, 10) : 0;
+        return n > 0 && n <= 4096 ? static_cast<std::size_t>(n) : std::size_t{512};
+    }();
+    return nSlice;
+}
+
 constexpr UINT kIdsSearchAlreadyExists = 4;
 constexpr UINT kIdsCaption = 5;
 constexpr UINT kIdsSearchCanceledByMapChange = 6;
@@ -520,61 +533,105 @@ void CMapwickApp::WakePolling()
 
 bool CMapwickApp::StartSearch(COVwSymbolList& a_symbols, bool a_bWholeMap)
 {
+    {
+        std::lock_guard<std::mutex> hold(m_search.lock);
+        if (m_search.pSearch) {
+            ShowMessageSearchAlreadyExist();
+            return false;
+        }
+    }
+    Offer(a_symbols, a_bWholeMap, true);
+    return true;
+}
+
+void CMapwickApp::Offer(COVwSymbolList& a_symbols, bool a_bWholeMap, bool a_bOwnSearch)
+{
+    COffer offer;
+    offer.nMapId = m_core.MapId();
+    offer.pSymbols = std::make_unique<COVwSymbolList>();
+    offer.pSymbols->Append(a_symbols);
+    offer.bWholeMap = a_bWholeMap;
+    offer.bOwnSearch = a_bOwnSearch;
+    m_offers.push_back(std::move(offer));
+    if (m_offers.size() == 1)
+        ContinueOffers();
+}
+
+void CMapwickApp::ContinueOffers()
+{
+    const std::size_t kSlice = SliceSize();
+    if (m_offers.empty())
+        return;
+    COffer& offer = m_offers.front();
+    if (offer.nMapId == m_core.MapId()) {
+        COVwSymbolList& symbols = *offer.pSymbols;
+        const std::size_t nEnd = std::min(symbols.GetCount(), offer.nNext + kSlice);
+        symbols.ReadFields(offer.nNext, nEnd - offer.nNext);
+        // What a search is offered for a symbol: its address and SNMP
+        // support, only for a node whose status is normal.
+        for (std::size_t i = offer.nNext; i < nEnd; ++i) {
+            const COVwSymbol& symbol = symbols[i];
+            COffered offered{{}, symbol.GetObjectId(), symbol.GetSubmapId(), false};
+            if (symbol.IsNode() && symbol.GetStatusDefault() == OVW_STATUS_NORMAL) {
+                offered.strAddress = symbol.GetAddress();
+                offered.bSnmp = symbol.IsSNMPSupported();
+            }
+            offer.offered.push_back(std::move(offered));
+        }
+        offer.nNext = nEnd;
+        if (offer.nNext < symbols.GetCount()) {
+            m_context.Post(g_nMsgContinueWork, 0, 0);
+            return;
+        }
+        FinishOffer(offer);
+    }
+    m_offers.pop_front();
+    if (!m_offers.empty())
+        m_context.Post(g_nMsgContinueWork, 0, 0);
+}
+
+void CMapwickApp::FinishOffer(const COffer& a_offer)
+{
+    auto feed = [&](auto& a_search) {
+        for (const COffered& offered : a_offer.offered) {
+            if (a_offer.bWholeMap)
+                a_search.AddSubmapObject(offered.strAddress, offered.nObject, offered.nSubmap, offered.bSnmp, 1);
+            else
+                a_search.AddObject(offered.strAddress, offered.nObject, offered.bSnmp, 1);
+        }
+    };
+    if (!a_offer.bOwnSearch) {
+        auto pPause = std::make_unique<CThreadPauseSearch>(m_context, a_offer.nMapId);
+        Trace("CMapwickApp::execSearch(), CreateThreadPauseSearch: %p\n", static_cast<void*>(pPause.get()));
+        feed(*pPause);
+        if (!pPause->CreateThread())
+            return;
+        AddWaitingThread(std::move(pPause));
+        return;
+    }
     std::lock_guard<std::mutex> hold(m_search.lock);
     if (m_search.pSearch) {
         ShowMessageSearchAlreadyExist();
-        return false;
+        return;
     }
-    a_symbols.ReadFields();
-    if (a_symbols.HasSearchableNode()) {
-        auto pSearch = std::make_unique<CThreadSearch>(m_context, m_core.MapId());
+    const bool bSearchable = std::any_of(a_offer.offered.begin(), a_offer.offered.end(),
+                                         [](const COffered& a_offered) { return !a_offered.strAddress.empty(); });
+    if (bSearchable) {
+        auto pSearch = std::make_unique<CThreadSearch>(m_context, a_offer.nMapId);
         pSearch->PostPause();
         if (!pSearch->CreateThread())
-            return true;
+            return;
         pSearch->WaitPause(INFINITE);
-        FeedSearch(*pSearch, a_symbols, a_bWholeMap);
+        feed(*pSearch);
         pSearch->Restart();
         m_search.pSearch = std::move(pSearch);
     } else {
         // Nothing here can answer: its submaps count as searched.
         CMapDatabase& database = m_core.Database();
         std::lock_guard<std::mutex> holdDatabase(database.lock);
-        for (std::size_t i = 0; i < a_symbols.GetCount(); ++i)
-            database.doc.m_submaps.SetState(a_symbols[i].GetSubmapId(), CSubmapSearch::kSearched);
+        for (const COffered& offered : a_offer.offered)
+            database.doc.m_submaps.SetState(offered.nSubmap, CSubmapSearch::kSearched);
     }
-    return true;
-}
-
-namespace {
-
-// What a search is offered for a symbol: its address and SNMP support, only
-// for a node whose status is normal.
-template <class TOffer>
-void OfferSymbols(const COVwSymbolList& a_symbols, bool a_bWholeMap, TOffer a_offer)
-{
-    for (std::size_t i = 0; i < a_symbols.GetCount(); ++i) {
-        const COVwSymbol& symbol = a_symbols[i];
-        std::string strAddress;
-        bool bSnmp = false;
-        if (symbol.IsNode() && symbol.GetStatusDefault() == OVW_STATUS_NORMAL) {
-            strAddress = symbol.GetAddress();
-            bSnmp = symbol.IsSNMPSupported();
-        }
-        a_offer(strAddress, symbol.GetObjectId(), a_bWholeMap ? symbol.GetSubmapId() : 0, bSnmp);
-    }
-}
-
-} // namespace
-
-void CMapwickApp::FeedSearch(CThreadSearch& a_search, const COVwSymbolList& a_symbols, bool a_bWholeMap)
-{
-    OfferSymbols(a_symbols, a_bWholeMap,
-                 [&](const std::string& a_strAddress, std::uint32_t a_nObject, std::uint32_t a_nSubmap, bool a_bSnmp) {
-                     if (a_bWholeMap)
-                         a_search.AddSubmapObject(a_strAddress, a_nObject, a_nSubmap, a_bSnmp, 1);
-                     else
-                         a_search.AddObject(a_strAddress, a_nObject, a_bSnmp, 1);
-                 });
 }
 
 bool CMapwickApp::StopSearch()
@@ -662,19 +719,7 @@ void CMapwickApp::execSearch(COVwSymbolList& a_symbols, bool a_bWholeMap)
 {
     if (a_symbols.GetCount() == 0)
         return;
-    a_symbols.ReadFields();
-    auto pPause = std::make_unique<CThreadPauseSearch>(m_context, m_core.MapId());
-    Trace("CMapwickApp::execSearch(), CreateThreadPauseSearch: %p\n", static_cast<void*>(pPause.get()));
-    OfferSymbols(a_symbols, a_bWholeMap,
-                 [&](const std::string& a_strAddress, std::uint32_t a_nObject, std::uint32_t a_nSubmap, bool a_bSnmp) {
-                     if (a_bWholeMap)
-                         pPause->AddSubmapObject(a_strAddress, a_nObject, a_nSubmap, a_bSnmp, 1);
-                     else
-                         pPause->AddObject(a_strAddress, a_nObject, a_bSnmp, 1);
-                 });
-    if (!pPause->CreateThread())
-        return;
-    AddWaitingThread(std::move(pPause));
+    Offer(a_symbols, a_bWholeMap, false);
 }
 
 void CMapwickApp::ShowMessageSearchAlreadyExist()
@@ -841,6 +886,10 @@ bool CMapwickApp::OnOneMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam)
         OnFinishSearchSymbol(a_wParam);
     else if (a_msg == g_nMsgRequestWriteAlertMessage)
         OnRequestWriteAlertMessage(a_wParam, a_lParam);
+    else if (a_msg == g_nMsgContinueWork) {
+        ContinueOffers();
+        ContinuePollingRequest();
+    }
     else
         return false;
     return true;
@@ -849,13 +898,38 @@ bool CMapwickApp::OnOneMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam)
 void CMapwickApp::OnRequestPollingData()
 {
     DeleteWaitingThread(false);
-    const auto targets = m_core.PollTargets();
-    std::lock_guard<std::mutex> hold(m_lockPolling);
-    if (!m_pThreadPolling)
+    // A request still being answered was a poller's that is gone.
+    m_pPollingRequest = std::make_unique<CPollingRequest>();
+    m_pPollingRequest->nMapId = m_core.MapId();
+    COVwMapAdapter::ListAppSymbols(m_pPollingRequest->symbols);
+    ContinuePollingRequest();
+}
+
+void CMapwickApp::ContinuePollingRequest()
+{
+    const std::size_t kSlice = SliceSize();
+    if (!m_pPollingRequest)
         return;
+    CPollingRequest& request = *m_pPollingRequest;
+    if (request.nMapId != m_core.MapId()) {
+        m_pPollingRequest.reset();
+        return;
+    }
+    const auto targets = m_core.PollTargets(COVwMapAdapter::Printers(request.symbols, request.nNext, kSlice));
+    std::lock_guard<std::mutex> hold(m_lockPolling);
+    if (!m_pThreadPolling) {
+        m_pPollingRequest.reset();
+        return;
+    }
     for (const auto& [nObject, target] : targets)
         m_pThreadPolling->AddTarget(target.strAddress, nObject, target.bPlatform);
+    request.nNext = std::min(request.symbols.GetCount(), request.nNext + kSlice);
+    if (request.nNext < request.symbols.GetCount()) {
+        m_context.Post(g_nMsgContinueWork, 0, 0);
+        return;
+    }
     m_pThreadPolling->SetReceiveData();
+    m_pPollingRequest.reset();
 }
 
 void CMapwickApp::OnRequestSearchData(WPARAM a_wParam, LPARAM a_lParam)

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -97,8 +98,34 @@ public:
         return OnRegisteredMessage(a_msg, a_wParam, a_lParam);
     }
 
-    // Offers the symbols to a parked search.
-    void FeedSearch(CThreadSearch& a_search, const COVwSymbolList& a_symbols, bool a_bWholeMap);
+    // A search's offer: the symbols' fields are read a slice at a time
+    // between the main thread's other messages, and what they make of each
+    // symbol is handed to the search at the end (to the running search, or
+    // to one of its own, a_bOwnSearch). Dropped when another map opens.
+    struct COffered {
+        std::string strAddress;  // empty: not searched
+        std::uint32_t nObject = 0;
+        std::uint32_t nSubmap = 0;
+        bool bSnmp = false;
+    };
+    struct COffer {
+        std::int32_t nMapId = 0;
+        std::unique_ptr<COVwSymbolList> pSymbols;
+        std::size_t nNext = 0;
+        bool bWholeMap = true;
+        bool bOwnSearch = false;
+        std::vector<COffered> offered;
+    };
+    void Offer(COVwSymbolList& a_symbols, bool a_bWholeMap, bool a_bOwnSearch);
+    void ContinueOffers();
+    void FinishOffer(const COffer& a_offer);
+    // A polling cycle's printers, handed to the poller a slice at a time.
+    struct CPollingRequest {
+        std::int32_t nMapId = 0;
+        COVwSymbolList symbols;
+        std::size_t nNext = 0;
+    };
+    void ContinuePollingRequest();
 
     // The process-wide state of the session.
     bool IsConnected() const { return !m_bNotConnected; }
@@ -161,6 +188,8 @@ private:
     MIBHANDLE m_hGateway = 0;
 
     std::unique_ptr<CDlgSetup> m_pDlgSetup;
+    std::deque<COffer> m_offers;
+    std::unique_ptr<CPollingRequest> m_pPollingRequest;
 
     // Process-wide state.
     bool m_bNotConnected = true;

@@ -5,7 +5,13 @@
 
 std::vector<std::pair<std::uint32_t, CPollTarget>> CMapwickCore::PollTargets()
 {
-    const std::vector<IMapwickMap::CPrinter> printers = m_map.AppSymbols();
+    return PollTargets(m_map.AppSymbols());
+}
+
+std::vector<std::pair<std::uint32_t, CPollTarget>> CMapwickCore::PollTargets(
+    const std::vector<IMapwickMap::CPrinter>& a_printers)
+{
+    const std::vector<IMapwickMap::CPrinter>& printers = a_printers;
     std::vector<std::pair<std::uint32_t, CPollTarget>> targets;
     std::lock_guard<std::mutex> hold(m_database.lock);
     for (const IMapwickMap::CPrinter& printer : printers) {

@@ -100,6 +100,8 @@ public:
     // The printers of a polling cycle, by object: the plug-in's symbols, each
     // read the way the search reached it.
     std::vector<std::pair<std::uint32_t, CPollTarget>> PollTargets();
+    // Those of some of the plug-in's symbols.
+    std::vector<std::pair<std::uint32_t, CPollTarget>> PollTargets(const std::vector<IMapwickMap::CPrinter>& a_printers);
 
     // A polled printer's report (the poller's thread). The symbol status its
     // highest severity stands for:

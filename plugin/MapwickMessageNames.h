@@ -9,3 +9,6 @@ inline constexpr wchar_t kMsgNameResetOrvanSymbol[] = L"Lumet:RaduRaZu3:Mapwick:
 inline constexpr wchar_t kMsgNameFinishSearchSymbol[] = L"Lumet:RaduRaZu3:Mapwick:FinishSearchSymbol";
 inline constexpr wchar_t kMsgNameRequestWriteAlertMessage[] = L"Lumet:RaduRaZu3:Mapwick:RequestWriteAlertMessage";
 inline constexpr wchar_t kMsgNameCancelSearch[] = L"Lumet:RaduRaZu3:Mapwick:CancelSearch";
+// Mapwick to itself: the next slice of long work (a search's offer, a
+// polling cycle's printers).
+inline constexpr wchar_t kMsgNameContinueWork[] = L"Lumet:RaduRaZu3:Mapwick:ContinueWork";

@@ -7,6 +7,7 @@ UINT g_nMsgResetOrvanSymbol = 0;
 UINT g_nMsgFinishSearchSymbol = 0;
 UINT g_nMsgRequestWriteAlertMessage = 0;
 UINT g_nMsgCancelSearch = 0;
+UINT g_nMsgContinueWork = 0;
 
 bool RegisterMapwickMessages()
 {
@@ -21,6 +22,7 @@ bool RegisterMapwickMessages()
         {&g_nMsgFinishSearchSymbol, kMsgNameFinishSearchSymbol},
         {&g_nMsgRequestWriteAlertMessage, kMsgNameRequestWriteAlertMessage},
         {&g_nMsgCancelSearch, kMsgNameCancelSearch},
+        {&g_nMsgContinueWork, kMsgNameContinueWork},
     };
     for (const auto& message : messages) {
         *message.pnId = ::RegisterWindowMessageW(message.pszName);

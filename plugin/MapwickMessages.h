@@ -17,6 +17,7 @@ extern UINT g_nMsgResetOrvanSymbol;
 extern UINT g_nMsgFinishSearchSymbol;
 extern UINT g_nMsgRequestWriteAlertMessage;
 extern UINT g_nMsgCancelSearch;
+extern UINT g_nMsgContinueWork;
 
 // False when the window system refuses a name.
 bool RegisterMapwickMessages();

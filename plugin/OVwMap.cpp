@@ -459,16 +459,23 @@ void COVwSymbolList::RemoveAll()
 
 void COVwSymbolList::ReadFields()
 {
+    ReadFields(0, m_elements.size());
+}
+
+void COVwSymbolList::ReadFields(std::size_t a_nFirst, std::size_t a_nCount)
+{
+    const std::size_t nEnd = std::min(m_elements.size(), a_nFirst + std::min(a_nCount, m_elements.size()));
     std::vector<std::uint32_t> objects;
-    objects.reserve(m_elements.size());
-    for (const COVwSymbol& symbol : m_elements)
-        if (symbol.GetRecord())
-            objects.push_back(symbol.GetObjectId());
+    for (std::size_t i = a_nFirst; i < nEnd; ++i)
+        if (m_elements[i].GetRecord())
+            objects.push_back(m_elements[i].GetObjectId());
     if (objects.empty())
         return;
     auto pFields = std::make_shared<COVwFieldCache>();
     pFields->Read(objects);
-    UseFields(pFields);
+    for (std::size_t i = a_nFirst; i < nEnd; ++i)
+        m_elements[i] = COVwSymbol(m_elements[i].GetRecord(), pFields.get());
+    m_fields.push_back(std::move(pFields));
 }
 
 void COVwSymbolList::UseFields(const std::shared_ptr<const COVwFieldCache>& a_pFields)
@@ -495,10 +502,27 @@ bool COVwSymbolList::SetByObject(const COVwMapView& a_map, std::uint32_t a_nObje
 bool COVwSymbolList::SetBySelection(const COVwMapView& a_map, const std::vector<std::uint32_t>& a_objects)
 {
     RemoveAll();
-    for (std::uint32_t nObject : a_objects) {
-        COVwSymbolList symbols;
-        if (symbols.SetByObject(a_map, nObject))
-            Append(symbols);
+    // The platform's bound for one look-up of several objects.
+    constexpr std::size_t kObjectsAtOnce = 4096;
+    std::vector<OVwSymbolList*> lists;
+    for (std::size_t nFirst = 0; nFirst < a_objects.size(); nFirst += kObjectsAtOnce) {
+        const std::size_t nCount = std::min(kObjectsAtOnce, a_objects.size() - nFirst);
+        lists.assign(nCount, nullptr);
+        if (a_map.GetRecord() && OVwGetSymbolsByObjects(a_map.GetRecord(), a_objects.data() + nFirst,
+                                                        static_cast<int>(nCount), lists.data()) == 0) {
+            for (OVwSymbolList* pList : lists) {
+                COVwSymbolList symbols;
+                symbols.Set(pList);
+                Append(symbols);
+            }
+            continue;
+        }
+        // One by one, as a platform without the call would.
+        for (std::size_t i = nFirst; i < nFirst + nCount; ++i) {
+            COVwSymbolList symbols;
+            if (symbols.SetByObject(a_map, a_objects[i]))
+                Append(symbols);
+        }
     }
     return true;
 }

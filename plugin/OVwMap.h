@@ -224,6 +224,8 @@ public:
     // The fields of every element's object read now, a few hundred objects
     // a request; the elements read them from there from now on.
     void ReadFields();
+    // Those of a_nCount elements from a_nFirst on (as many as there are).
+    void ReadFields(std::size_t a_nFirst, std::size_t a_nCount);
     // The elements read their objects' fields from a_pFields from now on.
     void UseFields(const std::shared_ptr<const COVwFieldCache>& a_pFields);
     std::size_t GetCount() const { return m_elements.size(); }

@@ -129,13 +129,25 @@ void COVwMapAdapter::ForSymbolsOfObject(std::uint32_t a_nObject, const std::func
 
 std::vector<IMapwickMap::CPrinter> COVwMapAdapter::AppSymbols()
 {
-    std::vector<CPrinter> printers;
-    COVwMap map;
     COVwSymbolList symbols;
-    if (map.OVwCopyMapInfo() && map.ListAppSymbols(symbols, MapwickAppName().c_str()))
-        symbols.ReadFields();
-    for (std::size_t i = 0; i < symbols.GetCount(); ++i)
-        printers.push_back({symbols[i].GetAddress(), symbols[i].GetObjectId()});
+    ListAppSymbols(symbols);
+    return Printers(symbols, 0, symbols.GetCount());
+}
+
+bool COVwMapAdapter::ListAppSymbols(COVwSymbolList& a_symbols)
+{
+    COVwMap map;
+    return map.OVwCopyMapInfo() && map.ListAppSymbols(a_symbols, MapwickAppName().c_str());
+}
+
+std::vector<IMapwickMap::CPrinter> COVwMapAdapter::Printers(COVwSymbolList& a_symbols, std::size_t a_nFirst,
+                                                            std::size_t a_nCount)
+{
+    std::vector<CPrinter> printers;
+    const std::size_t nEnd = std::min(a_symbols.GetCount(), a_nFirst + std::min(a_nCount, a_symbols.GetCount()));
+    a_symbols.ReadFields(a_nFirst, nEnd - std::min(a_nFirst, nEnd));
+    for (std::size_t i = a_nFirst; i < nEnd; ++i)
+        printers.push_back({a_symbols[i].GetAddress(), a_symbols[i].GetObjectId()});
     return printers;
 }
 

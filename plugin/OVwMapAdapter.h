@@ -33,6 +33,11 @@ public:
     // printer. An object whose symbols one call changed is looked up anew
     // by the next call that acts on it.
     void LookUp(const std::vector<std::uint32_t>& a_objects);
+    // AppSymbols in two steps, for a caller that reads the printers a slice
+    // at a time: the plug-in's symbols, then the printers of a_nCount of
+    // them from a_nFirst on (their fields read then).
+    static bool ListAppSymbols(COVwSymbolList& a_symbols);
+    static std::vector<CPrinter> Printers(COVwSymbolList& a_symbols, std::size_t a_nFirst, std::size_t a_nCount);
     void Forget();
 
 private:

@@ -12,7 +12,7 @@
 # 1 ms a request and does not keep up at that count): discovery over the
 # maker's printers, other printers and plain hosts, then one polling cycle
 # over N of the maker's printers; each with none and with every tenth
-# address silent. Time-outs there: 50 ms and one retry, so that the silent
+# address silent (LUMET_BENCH_SILENT="0" for the first alone). Time-outs there: 50 ms and one retry, so that the silent
 # ones cost what they cost without making the run hours long.
 #
 # search: the time from the moment a submap of that many nodes is published
@@ -45,7 +45,7 @@ scale() {
   [ ${#sizes[@]} -gt 0 ] || sizes=(200 1000 10000)
   list="Z:$(printf '%s' "$rstate/map" | tr / '\\')"
   for n in "${sizes[@]}"; do
-    for silent in 0 10; do
+    for silent in ${LUMET_BENCH_SILENT:-0 10}; do
       every=(); [ "$silent" = 10 ] && every=(--silent-every 10)
       "$root/tools/snmp-responder.sh" start --state "$rstate" --port "$rport" --first 127.1.0.1 --count "$n" \
         --devices laser,inkjet,othermaker,impact,host,xeth,emulate,twodev,mixedcase "${every[@]}" >/dev/null

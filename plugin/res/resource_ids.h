@@ -47,7 +47,7 @@ inline constexpr CRange kStringRange{1, 65535};
 inline constexpr const wchar_t* kMessageNames[] = {
     kMsgNameRequestPollingData, kMsgNameRequestSearchData,  kMsgNameFindOrvanSymbol,
     kMsgNameResetOrvanSymbol,   kMsgNameFinishSearchSymbol, kMsgNameRequestWriteAlertMessage,
-    kMsgNameCancelSearch,
+    kMsgNameCancelSearch,       kMsgNameContinueWork,
 };
 
 static_assert(Distinct(kDialogs) && Within(kDialogs, kDialogRange), "a dialog number is taken twice");

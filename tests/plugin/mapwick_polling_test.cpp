@@ -43,6 +43,8 @@ protected:
         MapwickTest::SetUp();
         ::SetEnvironmentVariableW(L"LUMET_SNMP_PORT", std::to_wstring(m_printer.Port()).c_str());
         ::SetEnvironmentVariableW(L"LUMET_SNMP_TIMEOUT_MS", L"250");
+        // A cycle's printers handed to the poller one at a time, between messages.
+        ::SetEnvironmentVariableW(L"LUMET_MAPWICK_SLICE", L"1");
         ::SetEnvironmentVariableW(L"LUMET_SNMP_RETRIES", L"0");
         m_printer.RemoveSubtree(kAlertTable);
         const std::uint32_t nStamp = MakeMap(L"Net");
@@ -67,7 +69,8 @@ protected:
     }
     void TearDown() override
     {
-        for (const wchar_t* pszName : {L"LUMET_SNMP_TIMEOUT_MS", L"LUMET_SNMP_RETRIES", L"LUMET_TRAP_PORT"})
+        for (const wchar_t* pszName :
+             {L"LUMET_SNMP_TIMEOUT_MS", L"LUMET_SNMP_RETRIES", L"LUMET_TRAP_PORT", L"LUMET_MAPWICK_SLICE"})
             ::SetEnvironmentVariableW(pszName, nullptr);
         MapwickTest::TearDown();
     }

@@ -33,6 +33,8 @@ protected:
         // Silent nodes cost one short try each.
         ::SetEnvironmentVariableW(L"LUMET_SNMP_TIMEOUT_MS", L"250");
         ::SetEnvironmentVariableW(L"LUMET_SNMP_RETRIES", L"0");
+        // The symbols offered to a search a few at a time, between messages.
+        ::SetEnvironmentVariableW(L"LUMET_MAPWICK_SLICE", L"3");
         MakeMap(L"Net");
         Ctl(L"open Net");
     }
@@ -40,6 +42,7 @@ protected:
     {
         ::SetEnvironmentVariableW(L"LUMET_SNMP_TIMEOUT_MS", nullptr);
         ::SetEnvironmentVariableW(L"LUMET_SNMP_RETRIES", nullptr);
+        ::SetEnvironmentVariableW(L"LUMET_MAPWICK_SLICE", nullptr);
         ::SetEnvironmentVariableW(L"LUMET_KESTREL_ROUTES", nullptr);
         MapwickTest::TearDown();
     }
