@@ -76,6 +76,26 @@ std::int32_t NextRequestId()
     }
 }
 
+namespace {
+
+// A closed session's socket and receive buffer, kept for the thread's next
+// session: making and binding a socket costs more than a whole exchange on
+// loopback on some systems (a few hundred microseconds under Wine), and a
+// session is opened for each request. Request ids are unique within the
+// process, so an answer arriving late for the session before is a stray to
+// the next one, never its answer.
+struct CSpare {
+    ovsnmp::CUdpSocket socket;
+    std::vector<std::uint8_t> buffer;
+};
+thread_local CSpare t_spare;
+
+// Datagrams still queued on a socket put aside are read and dropped, a few
+// at most: the next session would drop them anyway.
+constexpr int kMostDrained = 64;
+
+} // namespace
+
 OVsnmpSession* OpenSession(const char* a_community, const char* a_peer, int a_nRetries,
                            int a_nInterval, int a_nLocalPort, int a_nRemotePort,
                            OVsnmpCallback a_callback, void* a_data)
@@ -113,6 +133,13 @@ OVsnmpSession* OpenSession(const char* a_community, const char* a_peer, int a_nR
     session->data = data;
     session->session_flags = OVSNMP_SF_DELIVER_STRAYS | OVSNMP_SF_NO_INHERIT;
     data->peer = peer;
+    const bool bAnyPort = a_nLocalPort == OVSNMP_DEFAULT_PORT || a_nLocalPort == 0;
+    if (bAnyPort && t_spare.socket.IsOpen() && t_spare.buffer.size() == 65536) {
+        data->socket = std::move(t_spare.socket);
+        data->buffer = std::move(t_spare.buffer);
+        t_spare.buffer.clear();
+    }
+    data->bSpareable = bAnyPort;
     try {
         data->community = a_community;
         data->buffer.resize(65536);
@@ -131,7 +158,7 @@ OVsnmpSession* OpenSession(const char* a_community, const char* a_peer, int a_nR
 
     CInetAddress local;
     local.port = a_nLocalPort == OVSNMP_DEFAULT_PORT ? 0 : static_cast<std::uint16_t>(a_nLocalPort);
-    if (!data->socket.Open(local)) {
+    if (!data->socket.IsOpen() && !data->socket.Open(local)) {
         CloseSession(session);
         SetError(OVSNMP_ERR_SOCKET);
         return nullptr;
@@ -147,6 +174,18 @@ void CloseSession(OVsnmpSession* a_session)
     if (a_session->data && a_session->data->kind == OVsnmpSessionData::Kind::Event)
         CloseEventSession(*a_session->data);
 #endif
+    OVsnmpSessionData* data = a_session->data;
+    if (data && data->kind == OVsnmpSessionData::Kind::Client && data->bSpareable && data->socket.IsOpen() &&
+        !t_spare.socket.IsOpen() && data->buffer.size() == 65536) {
+        std::size_t n = 0;
+        CInetAddress from;
+        for (int i = 0; i < kMostDrained && data->socket.ReceiveFrom(data->buffer.data(), data->buffer.size(), n, from,
+                                                                     0) != CUdpSocket::Receive::Timeout;
+             ++i) {
+        }
+        t_spare.socket = std::move(data->socket);
+        t_spare.buffer = std::move(data->buffer);
+    }
     delete a_session->data;
     delete a_session;
 }

@@ -39,6 +39,9 @@ struct OVsnmpSessionData {
     void* callbackData = nullptr;
     std::vector<std::uint8_t> buffer;  // receive buffer, one datagram
     bool bNoInheritApplied = false;
+    // The socket is bound to a port of the system's choosing: once the
+    // session closes, the thread's next one may take it over.
+    bool bSpareable = false;
     // An event session's reader and the window of its opening thread.
     ovsnmp::CEventSession* pEvents = nullptr;
     void* hWindow = nullptr;  // Windows: the delivery window object, owned

@@ -27,6 +27,16 @@ public:
     ~CUdpSocket() { Close(); }
     CUdpSocket(const CUdpSocket&) = delete;
     CUdpSocket& operator=(const CUdpSocket&) = delete;
+    CUdpSocket(CUdpSocket&& a_other) noexcept : m_handle(a_other.m_handle) { a_other.m_handle = kInvalid; }
+    CUdpSocket& operator=(CUdpSocket&& a_other) noexcept
+    {
+        if (this != &a_other) {
+            Close();
+            m_handle = a_other.m_handle;
+            a_other.m_handle = kInvalid;
+        }
+        return *this;
+    }
 
     // Creates the socket and binds it to a_local (address 0.0.0.0 and port
     // 0 mean any). False when either fails.

@@ -113,6 +113,40 @@ TEST_F(OVsnmpSessionTest, OnlyTheAnswerToThisRequestIsTaken)
     EXPECT_EQ(seen[0].vars[0].type, OVSNMP_NULL);
 }
 
+// The thread's next session takes over a closed session's socket: an answer
+// that comes late for the first one's request is a stray to the second,
+// which takes only its own.
+TEST_F(OVsnmpSessionTest, ALateAnswerToTheSessionBeforeIsNotTheNextOnesAnswer)
+{
+    FaultAgent agent([](const Request& a_r) {
+        const std::string text = a_r.vars.size() == 1 && a_r.vars[0].oid == Oid{1, 3, 6, 1, 2, 1, 1, 1, 0} ? "first"
+                                                                                                        : "second";
+        std::vector<Datagram> out{{Message(a_r.requestId, {Str("1.3.6.1.2.1.1.1.0", text)})}};
+        if (text == "first")
+            out.push_back({Message(a_r.requestId, {Str("1.3.6.1.2.1.1.1.0", "late")}), 300});
+        return out;
+    });
+    for (int nRound = 0; nRound < 2; ++nRound) {
+        StrayLog log;
+        {
+            Session first = Open(agent.Address());
+            ASSERT_TRUE(first);
+            Pdu request = GetOf(kSysDescr, 9);
+            Pdu response(OVsnmpBlockingSend(first.get(), request.get()));
+            ASSERT_TRUE(response) << OVsnmpErrno;
+            EXPECT_EQ(Text(response->variables), "first");
+        }
+        Session second = Open(agent.Address(), &log);
+        ASSERT_TRUE(second);
+        Pdu request = GetOf(kSysName, 9);
+        Pdu response(OVsnmpBlockingSend(second.get(), request.get()));
+        ASSERT_TRUE(response) << OVsnmpErrno;
+        EXPECT_EQ(response->request_id, request->request_id);
+        EXPECT_EQ(Text(response->variables), "second");
+        EXPECT_EQ(log.reasons, (std::vector<int>{OVSNMP_REASON_STRAY})) << nRound;
+    }
+}
+
 TEST_F(OVsnmpSessionTest, StraysAreDroppedWhenTheFlagIsCleared)
 {
     FaultAgent agent([](const Request& a_r) {
