@@ -1,10 +1,13 @@
 #include "Session.h"
 
+#include <mutex>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "Pdu.h"
@@ -78,17 +81,28 @@ std::int32_t NextRequestId()
 
 namespace {
 
-// A closed session's socket and receive buffer, kept for the thread's next
-// session: making and binding a socket costs more than a whole exchange on
+// Closed sessions' sockets and receive buffers, kept for the sessions that
+// follow: making and binding a socket costs more than a whole exchange on
 // loopback on some systems (a few hundred microseconds under Wine), and a
 // session is opened for each request. Request ids are unique within the
-// process, so an answer arriving late for the session before is a stray to
-// the next one, never its answer.
+// process, so an answer arriving late for an earlier session is a stray to a
+// later one, never its answer. A few are kept; they are never freed, the
+// process's end closes them (a library's static objects are destroyed when
+// the network stack may be gone already).
 struct CSpare {
     ovsnmp::CUdpSocket socket;
     std::vector<std::uint8_t> buffer;
 };
-thread_local CSpare t_spare;
+struct CSpares {
+    std::mutex lock;
+    std::vector<CSpare> spares;
+};
+CSpares& Spares()
+{
+    static CSpares* pSpares = new CSpares;
+    return *pSpares;
+}
+constexpr std::size_t kMostSpares = 8;
 
 // Datagrams still queued on a socket put aside are read and dropped, a few
 // at most: the next session would drop them anyway.
@@ -134,10 +148,15 @@ OVsnmpSession* OpenSession(const char* a_community, const char* a_peer, int a_nR
     session->session_flags = OVSNMP_SF_DELIVER_STRAYS | OVSNMP_SF_NO_INHERIT;
     data->peer = peer;
     const bool bAnyPort = a_nLocalPort == OVSNMP_DEFAULT_PORT || a_nLocalPort == 0;
-    if (bAnyPort && t_spare.socket.IsOpen() && t_spare.buffer.size() == 65536) {
-        data->socket = std::move(t_spare.socket);
-        data->buffer = std::move(t_spare.buffer);
-        t_spare.buffer.clear();
+    if (bAnyPort) {
+        CSpares& spares = Spares();
+        std::lock_guard<std::mutex> hold(spares.lock);
+        if (!spares.spares.empty()) {
+            data->socket = std::move(spares.spares.back().socket);
+            data->buffer = std::move(spares.spares.back().buffer);
+            spares.spares.pop_back();
+            data->socket.TakenOver();
+        }
     }
     data->bSpareable = bAnyPort;
     try {
@@ -176,15 +195,17 @@ void CloseSession(OVsnmpSession* a_session)
 #endif
     OVsnmpSessionData* data = a_session->data;
     if (data && data->kind == OVsnmpSessionData::Kind::Client && data->bSpareable && data->socket.IsOpen() &&
-        !t_spare.socket.IsOpen() && data->buffer.size() == 65536) {
+        data->buffer.size() == 65536) {
         std::size_t n = 0;
         CInetAddress from;
         for (int i = 0; i < kMostDrained && data->socket.ReceiveFrom(data->buffer.data(), data->buffer.size(), n, from,
                                                                      0) != CUdpSocket::Receive::Timeout;
              ++i) {
         }
-        t_spare.socket = std::move(data->socket);
-        t_spare.buffer = std::move(data->buffer);
+        CSpares& spares = Spares();
+        std::lock_guard<std::mutex> hold(spares.lock);
+        if (spares.spares.size() < kMostSpares)
+            spares.spares.push_back({std::move(data->socket), std::move(data->buffer)});
     }
     delete a_session->data;
     delete a_session;

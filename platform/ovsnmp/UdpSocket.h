@@ -52,6 +52,9 @@ public:
                         CInetAddress& a_from, int a_nTimeoutMs);
     // Keeps the socket from processes started later.
     void SetNoInherit();
+    // A session takes over the socket from an earlier one (nothing to do for
+    // the system's sockets; a test's socket counts sessions).
+    void TakenOver();
     // The port the socket is bound to; 0 when unknown.
     std::uint16_t LocalPort() const;
 

@@ -109,6 +109,8 @@ CUdpSocket::Receive CUdpSocket::ReceiveFrom(std::uint8_t* a_pb, std::size_t a_nM
     return Receive::Datagram;
 }
 
+void CUdpSocket::TakenOver() {}
+
 void CUdpSocket::SetNoInherit()
 {
     if (m_handle != kInvalid)

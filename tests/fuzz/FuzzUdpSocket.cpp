@@ -166,6 +166,12 @@ void CUdpSocket::Close()
     m_handle = kInvalid;
 }
 
+// A session taking over a socket is another transport attempt.
+void CUdpSocket::TakenOver()
+{
+    m_handle = ++g.nNextSocket;
+}
+
 bool CUdpSocket::SendTo(const CInetAddress& a_to, const std::uint8_t* a_pb, std::size_t a_n)
 {
     if (!IsOpen())

@@ -113,9 +113,9 @@ TEST_F(OVsnmpSessionTest, OnlyTheAnswerToThisRequestIsTaken)
     EXPECT_EQ(seen[0].vars[0].type, OVSNMP_NULL);
 }
 
-// The thread's next session takes over a closed session's socket: an answer
-// that comes late for the first one's request is a stray to the second,
-// which takes only its own.
+// A later session takes over a closed session's socket: an answer that
+// comes late for the first one's request is a stray to the second, which
+// takes only its own.
 TEST_F(OVsnmpSessionTest, ALateAnswerToTheSessionBeforeIsNotTheNextOnesAnswer)
 {
     FaultAgent agent([](const Request& a_r) {
