@@ -121,8 +121,8 @@ void CDlgSearch::SetProgressPos(int a_nPos)
         ::SendMessageW(hBar, PBM_SETPOS, static_cast<WPARAM>(a_nPos), 0);
 }
 
-void CDlgSearch::StepProgress()
+void CDlgSearch::AdvanceProgress(int a_nSteps)
 {
     if (const HWND hBar = Progress())
-        ::SendMessageW(hBar, PBM_STEPIT, 0, 0);
+        ::SendMessageW(hBar, PBM_DELTAPOS, static_cast<WPARAM>(a_nSteps), 0);
 }

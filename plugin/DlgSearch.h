@@ -25,7 +25,8 @@ public:
     // Sent to the progress bar; nothing once the window is gone.
     void SetProgressRange(int a_nLow, int a_nHigh, int a_nStep);
     void SetProgressPos(int a_nPos);
-    void StepProgress();
+    // The bar a_nSteps objects further.
+    void AdvanceProgress(int a_nSteps);
 
     winui::Window m_ctlCancel;
     winui::Window m_ctlProgress;

@@ -1,5 +1,6 @@
 #include "ThreadSearch.h"
 
+#include <chrono>
 #include <memory>
 
 #include "DlgSearch.h"
@@ -159,6 +160,12 @@ void CThreadSearch::searchObjects()
     CDlgSearch* pDlg = m_pDlgSearch.load();
     if (pDlg)
         pDlg->SetProgressRange(0, static_cast<int>(m_queue.size()), 1);
+    // The bar moves at most ten times a second: each move is a message to
+    // the dialog's thread and a repaint, which on some systems cost more
+    // than an answering printer's exchanges.
+    constexpr auto kProgressEvery = std::chrono::milliseconds(100);
+    auto tShown = std::chrono::steady_clock::now();
+    int nUnshown = 0;
     std::unique_lock<std::mutex> hold(m_lock);
     for (;;) {
         if (m_bPause) {
@@ -167,6 +174,7 @@ void CThreadSearch::searchObjects()
                 pDlg->SetProgressRange(0, static_cast<int>(m_objects.size()), 1);
                 pDlg->SetProgressPos(static_cast<int>(m_objects.size() - m_queue.size()));
             }
+            nUnshown = 0;
             hold.unlock();
             hold.lock();
             continue;
@@ -187,8 +195,14 @@ void CThreadSearch::searchObjects()
         }
         Trace("CThreadSearch::searchObjects(), id: %d, end\n", static_cast<int>(nObject));
         countDone(object);
-        if (pDlg)
-            pDlg->StepProgress();
+        ++nUnshown;
+        // Only this thread takes from the queue while it runs.
+        const auto tNow = std::chrono::steady_clock::now();
+        if (pDlg && (tNow - tShown >= kProgressEvery || m_queue.empty())) {
+            pDlg->AdvanceProgress(nUnshown);
+            nUnshown = 0;
+            tShown = tNow;
+        }
         hold.lock();
     }
     m_bSearching = false;
