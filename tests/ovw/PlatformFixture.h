@@ -72,9 +72,17 @@ public:
     DWORD Ctl(const std::wstring& a_strArgs, std::string* a_pOut = nullptr) const
     {
         const std::wstring strOut = m_strMapDb + L".out";
-        wintest::CRunningProgram ctl(L"ovwctl.exe", L"--pipe " + m_strPipe + L" " + a_strArgs, strOut);
-        const DWORD dwExit = ctl.Wait(20000);
-        const std::string out = wintest::ReadWholeFile(strOut).value_or("");
+        DWORD dwExit = 0;
+        std::string out;
+        // Under load Wine now and then fails to start a process at all
+        // (ERROR_INTERNAL_ERROR, nothing printed): that one is tried again.
+        for (int nTry = 0; nTry < 2; ++nTry) {
+            wintest::CRunningProgram ctl(L"ovwctl.exe", L"--pipe " + m_strPipe + L" " + a_strArgs, strOut);
+            dwExit = ctl.Wait(20000);
+            out = wintest::ReadWholeFile(strOut).value_or("");
+            if (dwExit != ERROR_INTERNAL_ERROR || !out.empty())
+                break;
+        }
         if (a_pOut)
             *a_pOut = out;
         return dwExit;
