@@ -1,6 +1,7 @@
 #include "MapwickApp.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -847,10 +848,13 @@ void CMapwickApp::OnWorkerResults(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam, 
     // objects' symbols are looked up in a few requests instead of a few for
     // each. The search's findings, or the poller's statuses and then its
     // alert lines, each kind in the order posted: a printer's status still
-    // comes before its alert lines. A handful at a time, so that the main
-    // thread is soon back to its other messages (marking a printer takes
-    // three platform calls).
-    const std::size_t nMost = a_bSearch ? 24 : 64;
+    // comes before its alert lines. As many as took about 25 ms the times
+    // before, so that the main thread is soon back to its other messages
+    // (marking a found printer takes three platform calls, a steady poll
+    // result none, and a call takes longer on a busy machine).
+    CBurst& burst = m_bursts[a_bSearch ? 0 : 1];
+    const std::size_t nMost = burst.Most();
+    const auto tStart = std::chrono::steady_clock::now();
     std::vector<MSG> results(1);
     results[0].message = a_msg;
     results[0].wParam = a_wParam;
@@ -870,6 +874,7 @@ void CMapwickApp::OnWorkerResults(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam, 
     for (const MSG& result : results)
         OnOneMessage(result.message, result.wParam, result.lParam);
     m_mapAdapter.Forget();
+    burst.Took(results.size(), std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tStart).count());
 }
 
 bool CMapwickApp::OnOneMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam)

@@ -74,6 +74,24 @@ public:
     // A worker's result and those of its results waiting behind it.
     void OnWorkerResults(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam, bool a_bSearch);
     bool OnOneMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam);
+    // How many results of a worker are taken at once: as many as fit the
+    // budget at the time one took of late.
+    struct CBurst {
+        static constexpr double kBudgetMs = 25.0;
+        static constexpr std::size_t kMost = 64;
+        double msPerResult = 2.0;
+        std::size_t Most() const
+        {
+            const double n = kBudgetMs / (msPerResult > 0.05 ? msPerResult : 0.05);
+            return n < 1.0 ? 1 : n > static_cast<double>(kMost) ? kMost : static_cast<std::size_t>(n);
+        }
+        void Took(std::size_t a_nResults, double a_ms)
+        {
+            if (a_nResults > 0)
+                msPerResult = (msPerResult + a_ms / static_cast<double>(a_nResults)) / 2;
+        }
+    };
+    CBurst m_bursts[2];  // the search's, the poller's
     void OnRequestPollingData();
     void OnRequestSearchData(WPARAM a_wParam, LPARAM a_lParam);
     void OnFindOrvanSymbol(WPARAM a_wParam, LPARAM a_lParam);

@@ -40,7 +40,10 @@ run() { "$wine" "$build/bin/mapwick-bench.exe" "$@" | tr -d '\r'; }
 scale() {
   local n silent every
   export LUMET_SNMP_TIMEOUT_MS=50 LUMET_SNMP_RETRIES=1
-  local rport=$((port + 31)) rstate=$state/responder list
+  local rport=$((port + 31)) list
+  rstate=$state/responder
+  # The responder goes with the rest, however the script ends.
+  trap 'bench_stop; "$root/tools/snmp-responder.sh" stop --state "$rstate" >/dev/null 2>&1 || true' EXIT
   local sizes=("$@")
   [ ${#sizes[@]} -gt 0 ] || sizes=(200 1000 10000)
   list="Z:$(printf '%s' "$rstate/map" | tr / '\\')"
