@@ -37,7 +37,7 @@ std::size_t SliceSize()
     static const std::size_t nSlice = [] {
         const char* pszSlice = std::getenv("LUMET_MAPWICK_SLICE");
         const long n = pszSlice ? std::strtol(pszSlice, nullptr, 10) : 0;
-        return n > 0 && n <= 4096 ? static_cast<std::size_t>(n) : std::size_t{512};
+        return n > 0 && n <= 4096 ? static_cast<std::size_t>(n) : std::size_t{256};
     }();
     return nSlice;
 }
