@@ -502,27 +502,14 @@ bool COVwSymbolList::SetByObject(const COVwMapView& a_map, std::uint32_t a_nObje
 bool COVwSymbolList::SetBySelection(const COVwMapView& a_map, const std::vector<std::uint32_t>& a_objects)
 {
     RemoveAll();
-    // The platform's bound for one look-up of several objects.
-    constexpr std::size_t kObjectsAtOnce = 4096;
-    std::vector<OVwSymbolList*> lists;
-    for (std::size_t nFirst = 0; nFirst < a_objects.size(); nFirst += kObjectsAtOnce) {
-        const std::size_t nCount = std::min(kObjectsAtOnce, a_objects.size() - nFirst);
-        lists.assign(nCount, nullptr);
-        if (a_map.GetRecord() && OVwGetSymbolsByObjects(a_map.GetRecord(), a_objects.data() + nFirst,
-                                                        static_cast<int>(nCount), lists.data()) == 0) {
-            for (OVwSymbolList* pList : lists) {
-                COVwSymbolList symbols;
-                symbols.Set(pList);
-                Append(symbols);
-            }
-            continue;
-        }
-        // One by one, as a platform without the call would.
-        for (std::size_t i = nFirst; i < nFirst + nCount; ++i) {
-            COVwSymbolList symbols;
-            if (symbols.SetByObject(a_map, a_objects[i]))
-                Append(symbols);
-        }
+    const std::size_t nTold = ListSymbolsOfObjects(a_map, a_objects, [&](std::uint32_t, COVwSymbolList& a_symbols) {
+        Append(a_symbols);
+    });
+    // One by one, as a platform without the call would.
+    for (std::size_t i = nTold; i < a_objects.size(); ++i) {
+        COVwSymbolList symbols;
+        if (symbols.SetByObject(a_map, a_objects[i]))
+            Append(symbols);
     }
     return true;
 }
@@ -548,6 +535,28 @@ bool COVwSymbolList::HasSearchableNode() const
 }
 
 // --- Free operations -----------------------------------------------------
+
+std::size_t ListSymbolsOfObjects(const COVwMapView& a_map, const std::vector<std::uint32_t>& a_objects,
+                                 const std::function<void(std::uint32_t, COVwSymbolList&)>& a_each)
+{
+    // The platform's bound for one look-up of several objects.
+    constexpr std::size_t kObjectsAtOnce = 4096;
+    std::vector<OVwSymbolList*> lists;
+    std::size_t nFirst = 0;
+    for (; a_map.GetRecord() && nFirst < a_objects.size(); nFirst += kObjectsAtOnce) {
+        const std::size_t nCount = std::min(kObjectsAtOnce, a_objects.size() - nFirst);
+        lists.assign(nCount, nullptr);
+        if (OVwGetSymbolsByObjects(a_map.GetRecord(), a_objects.data() + nFirst, static_cast<int>(nCount),
+                                   lists.data()) != 0)
+            break;
+        for (std::size_t i = 0; i < nCount; ++i) {
+            COVwSymbolList symbols;
+            symbols.Set(lists[i]);
+            a_each(a_objects[nFirst + i], symbols);
+        }
+    }
+    return std::min(nFirst, a_objects.size());
+}
 
 bool IsCurrentMap(OVwMapInfo* a_pMap)
 {

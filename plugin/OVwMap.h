@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -236,6 +237,12 @@ private:
     std::vector<COVwSymbol> m_elements;
     std::vector<std::shared_ptr<const COVwFieldCache>> m_fields;
 };
+
+// The symbols of each object, a list each, told to a_each in order; the
+// platform is asked for up to 4096 objects at a time. How many objects were
+// told: fewer than all when the platform refused (its error is kept).
+std::size_t ListSymbolsOfObjects(const COVwMapView& a_map, const std::vector<std::uint32_t>& a_objects,
+                                 const std::function<void(std::uint32_t, COVwSymbolList&)>& a_each);
 
 // The open map's record wrapped without owning; false without one.
 bool IsCurrentMap(OVwMapInfo* a_pMap);

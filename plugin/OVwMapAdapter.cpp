@@ -11,9 +11,6 @@
 
 namespace {
 
-// Objects whose symbols one request looks up (the platform takes up to 4096).
-constexpr std::size_t kObjectsAtOnce = 4096;
-
 constexpr char kEventId[] = "1.3.6.1.4.1.11.2.17.1.59047936";
 // The management station's notification port: ours to choose; tests and the
 // demo point it at their own receiver.
@@ -65,22 +62,15 @@ void COVwMapAdapter::LookUp(const std::vector<std::uint32_t>& a_objects)
     auto pLookUps = std::make_unique<CLookUps>();
     if (a_objects.empty() || !pLookUps->map.OVwCopyMapInfo())
         return;
-    std::vector<OVwSymbolList*> lists;
-    for (std::size_t nFirst = 0; nFirst < a_objects.size(); nFirst += kObjectsAtOnce) {
-        const std::size_t nCount = std::min(kObjectsAtOnce, a_objects.size() - nFirst);
-        lists.assign(nCount, nullptr);
-        if (OVwGetSymbolsByObjects(pLookUps->map.GetRecord(), a_objects.data() + nFirst, static_cast<int>(nCount),
-                                   lists.data()) != 0) {
-            // What was not looked up is asked for by each call, as without.
-            TraceOVwError("OVwGetSymbolsByObjects()");
-            break;
-        }
-        for (std::size_t i = 0; i < nCount; ++i) {
+    const std::size_t nTold =
+        ListSymbolsOfObjects(pLookUps->map, a_objects, [&](std::uint32_t a_nObject, COVwSymbolList& a_symbols) {
             auto pSymbols = std::make_unique<COVwSymbolList>();
-            pSymbols->Set(lists[i]);
-            pLookUps->symbols[a_objects[nFirst + i]] = std::move(pSymbols);
-        }
-    }
+            pSymbols->Append(a_symbols);
+            pLookUps->symbols[a_nObject] = std::move(pSymbols);
+        });
+    // What was not looked up is asked for by each call, as without.
+    if (nTold < a_objects.size())
+        TraceOVwError("OVwGetSymbolsByObjects()");
     // Their fields in one go too.
     std::vector<std::uint32_t> found;
     for (const auto& [nObject, pSymbols] : pLookUps->symbols)
@@ -145,7 +135,7 @@ std::vector<IMapwickMap::CPrinter> COVwMapAdapter::Printers(COVwSymbolList& a_sy
 {
     std::vector<CPrinter> printers;
     const std::size_t nEnd = std::min(a_symbols.GetCount(), a_nFirst + std::min(a_nCount, a_symbols.GetCount()));
-    a_symbols.ReadFields(a_nFirst, nEnd - std::min(a_nFirst, nEnd));
+    a_symbols.ReadFields(a_nFirst, a_nCount);
     for (std::size_t i = a_nFirst; i < nEnd; ++i)
         printers.push_back({a_symbols[i].GetAddress(), a_symbols[i].GetObjectId()});
     return printers;
