@@ -29,6 +29,11 @@
 
 namespace {
 
+// What a "continue work" message continues: by default the offers and the
+// polling request, else the search's or the poller's results left waiting.
+constexpr WPARAM kContinueSearchResults = 1;
+constexpr WPARAM kContinuePollResults = 2;
+
 // Symbols whose fields are read between two of the main thread's other
 // messages (a couple of platform calls); LUMET_MAPWICK_SLICE makes it
 // smaller, so that the tests go through many slices with few symbols.
@@ -532,7 +537,7 @@ void CMapwickApp::WakePolling()
         m_pThreadPolling->WakeUp();
 }
 
-bool CMapwickApp::StartSearch(COVwSymbolList& a_symbols, bool a_bWholeMap)
+bool CMapwickApp::StartSearch(COVwSymbolList& a_symbols, bool a_bWholeMap, std::unique_ptr<COVwSymbolPager> a_pRest)
 {
     {
         std::lock_guard<std::mutex> hold(m_search.lock);
@@ -541,16 +546,18 @@ bool CMapwickApp::StartSearch(COVwSymbolList& a_symbols, bool a_bWholeMap)
             return false;
         }
     }
-    Offer(a_symbols, a_bWholeMap, true);
+    Offer(a_symbols, a_bWholeMap, true, std::move(a_pRest));
     return true;
 }
 
-void CMapwickApp::Offer(COVwSymbolList& a_symbols, bool a_bWholeMap, bool a_bOwnSearch)
+void CMapwickApp::Offer(COVwSymbolList& a_symbols, bool a_bWholeMap, bool a_bOwnSearch,
+                        std::unique_ptr<COVwSymbolPager> a_pRest)
 {
     COffer offer;
     offer.nMapId = m_core.MapId();
     offer.pSymbols = std::make_unique<COVwSymbolList>();
     offer.pSymbols->Append(a_symbols);
+    offer.pRest = std::move(a_pRest);
     offer.bWholeMap = a_bWholeMap;
     offer.bOwnSearch = a_bOwnSearch;
     m_offers.push_back(std::move(offer));
@@ -566,6 +573,13 @@ void CMapwickApp::ContinueOffers()
     COffer& offer = m_offers.front();
     if (offer.nMapId == m_core.MapId()) {
         COVwSymbolList& symbols = *offer.pSymbols;
+        if (offer.nNext == symbols.GetCount() && offer.pRest) {
+            COVwMap map;
+            if (map.OVwCopyMapInfo())
+                offer.pRest->Next(map, symbols, kSlice);
+            else
+                offer.pRest.reset();
+        }
         const std::size_t nEnd = std::min(symbols.GetCount(), offer.nNext + kSlice);
         symbols.ReadFields(offer.nNext, nEnd - offer.nNext);
         // What a search is offered for a symbol: its address and SNMP
@@ -580,7 +594,9 @@ void CMapwickApp::ContinueOffers()
             offer.offered.push_back(std::move(offered));
         }
         offer.nNext = nEnd;
-        if (offer.nNext < symbols.GetCount()) {
+        if (offer.pRest && offer.pRest->Done())
+            offer.pRest.reset();
+        if (offer.nNext < symbols.GetCount() || offer.pRest) {
             m_context.Post(g_nMsgContinueWork, 0, 0);
             return;
         }
@@ -666,19 +682,21 @@ void CMapwickApp::AutoRegisterMap(const COVwMapView& a_map)
     COVwSubmapList submaps;
     if (!a_map.ListSubmaps(submaps))
         return;
-    COVwSymbolList symbols;
+    std::vector<std::uint32_t> toSearch;
     for (std::size_t i = 0; i < submaps.GetCount(); ++i) {
         bool bSkip = submaps[i].IsExcludedFromSearch();
         if (!bSkip) {
             std::lock_guard<std::mutex> hold(m_core.Database().lock);
             bSkip = m_core.Database().doc.m_submaps.IsSearched(submaps[i].GetId());
         }
-        COVwSymbolList ofSubmap;
-        if (!bSkip && submaps[i].ListSymbols(ofSubmap, a_map, nullptr))
-            symbols.Append(ofSubmap);
+        if (!bSkip)
+            toSearch.push_back(submaps[i].GetId());
     }
-    if (symbols.GetCount() > 0)
-        StartSearch(symbols, true);
+    COVwSymbolList symbols;
+    std::size_t nAll = 0;
+    auto pRest = ListFirstPages(a_map, toSearch, symbols, nAll);
+    if (nAll > 0)
+        StartSearch(symbols, true, std::move(pRest));
 }
 
 void CMapwickApp::AutoRegisterCurrentMap()
@@ -697,7 +715,7 @@ void CMapwickApp::OnSubmapChange(const COVwMapView& a_map, const COVwSubmapList&
 {
     if (!Settings().bAutoSearch)
         return;
-    COVwSymbolList symbols;
+    std::vector<std::uint32_t> toSearch;
     for (std::size_t i = 0; i < a_submaps.GetCount(); ++i) {
         if (a_submaps[i].IsExcludedFromSearch())
             continue;
@@ -706,21 +724,33 @@ void CMapwickApp::OnSubmapChange(const COVwMapView& a_map, const COVwSubmapList&
             if (m_core.Database().doc.m_submaps.IsSearched(a_submaps[i].GetId()))
                 continue;
         }
-        COVwSymbolList ofSubmap;
-        if (a_submaps[i].ListSymbols(ofSubmap, a_map, nullptr))
-            symbols.Append(ofSubmap);
+        toSearch.push_back(a_submaps[i].GetId());
     }
-    if (symbols.GetCount() == 0)
+    COVwSymbolList symbols;
+    std::size_t nAll = 0;
+    auto pRest = ListFirstPages(a_map, toSearch, symbols, nAll);
+    if (nAll == 0)
         return;
-    Trace("CMapwickApp::OnSubmapChange(), execSearch(list-count: %d)\n", static_cast<int>(symbols.GetCount()));
-    execSearch(symbols, true);
+    Trace("CMapwickApp::OnSubmapChange(), execSearch(list-count: %d)\n", static_cast<int>(nAll));
+    execSearch(symbols, true, std::move(pRest));
 }
 
-void CMapwickApp::execSearch(COVwSymbolList& a_symbols, bool a_bWholeMap)
+std::unique_ptr<COVwSymbolPager> CMapwickApp::ListFirstPages(const COVwMapView& a_map,
+                                                             const std::vector<std::uint32_t>& a_submaps,
+                                                             COVwSymbolList& a_symbols, std::size_t& a_nAll)
+{
+    auto pPager = std::make_unique<COVwSymbolPager>(a_submaps, std::string());
+    a_nAll = pPager->Prime(a_map, a_symbols, SliceSize());
+    if (pPager->Done())
+        pPager.reset();
+    return pPager;
+}
+
+void CMapwickApp::execSearch(COVwSymbolList& a_symbols, bool a_bWholeMap, std::unique_ptr<COVwSymbolPager> a_pRest)
 {
     if (a_symbols.GetCount() == 0)
         return;
-    Offer(a_symbols, a_bWholeMap, false);
+    Offer(a_symbols, a_bWholeMap, false, std::move(a_pRest));
 }
 
 void CMapwickApp::ShowMessageSearchAlreadyExist()
@@ -844,37 +874,56 @@ bool CMapwickApp::OnRegisteredMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lPar
 
 void CMapwickApp::OnWorkerResults(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam, bool a_bSearch)
 {
+    MSG result{};
+    result.message = a_msg;
+    result.wParam = a_wParam;
+    result.lParam = a_lParam;
+    m_bursts[a_bSearch ? 0 : 1].pending.push_back(result);
+    TakeResults(a_bSearch, false);
+}
+
+void CMapwickApp::TakeResults(bool a_bSearch, bool a_bAll)
+{
     // The worker's results waiting behind this one are handled with it: their
     // objects' symbols are looked up in a few requests instead of a few for
     // each. The search's findings, or the poller's statuses and then its
     // alert lines, each kind in the order posted: a printer's status still
-    // comes before its alert lines. As many as took about 25 ms the times
-    // before, so that the main thread is soon back to its other messages
-    // (marking a found printer takes three platform calls, a steady poll
-    // result none, and a call takes longer on a busy machine).
+    // comes before its alert lines. As many are looked up as took about
+    // 25 ms the times before (marking a found printer takes three platform
+    // calls, a steady poll result none, and a call takes longer on a busy
+    // machine), and once 25 ms are over the rest wait for the next turn, so
+    // that the main thread is soon back to its other messages.
     CBurst& burst = m_bursts[a_bSearch ? 0 : 1];
-    const std::size_t nMost = burst.Most();
+    const std::size_t nMost = a_bAll ? CBurst::kMost : burst.Most();
     const auto tStart = std::chrono::steady_clock::now();
-    std::vector<MSG> results(1);
-    results[0].message = a_msg;
-    results[0].wParam = a_wParam;
-    results[0].lParam = a_lParam;
+    auto elapsed = [&] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tStart).count(); };
     const UINT kinds[2] = {a_bSearch ? g_nMsgFindOrvanSymbol : g_nMsgRequestSearchData,
                            a_bSearch ? g_nMsgResetOrvanSymbol : g_nMsgRequestWriteAlertMessage};
     MSG next{};
     for (const UINT nKind : kinds)
-        while (results.size() < nMost && ::PeekMessageW(&next, m_hMainWindow, nKind, nKind, PM_REMOVE | PM_NOYIELD))
-            results.push_back(next);
-    if (results.size() > 1) {
+        while (!a_bAll && burst.pending.size() < nMost &&
+               ::PeekMessageW(&next, m_hMainWindow, nKind, nKind, PM_REMOVE | PM_NOYIELD))
+            burst.pending.push_back(next);
+    const std::size_t nTurn = std::min(nMost, burst.pending.size());
+    if (nTurn > 1) {
         std::vector<std::uint32_t> objects;
-        for (const MSG& result : results)
-            objects.push_back(ParamObject(result.wParam));
+        for (std::size_t i = 0; i < nTurn; ++i)
+            objects.push_back(ParamObject(burst.pending[i].wParam));
         m_mapAdapter.LookUp(objects);
     }
-    for (const MSG& result : results)
+    std::size_t nDone = 0;
+    while (nDone < nTurn && (a_bAll || nDone == 0 || elapsed() < CBurst::kBudgetMs)) {
+        const MSG result = burst.pending.front();
+        burst.pending.pop_front();
         OnOneMessage(result.message, result.wParam, result.lParam);
+        ++nDone;
+    }
     m_mapAdapter.Forget();
-    burst.Took(results.size(), std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tStart).count());
+    burst.Took(nDone, elapsed());
+    if (!burst.pending.empty() && !burst.bContinuePosted) {
+        burst.bContinuePosted = true;
+        m_context.Post(g_nMsgContinueWork, a_bSearch ? kContinueSearchResults : kContinuePollResults, 0);
+    }
 }
 
 bool CMapwickApp::OnOneMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam)
@@ -887,11 +936,20 @@ bool CMapwickApp::OnOneMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam)
         OnFindOrvanSymbol(a_wParam, a_lParam);
     else if (a_msg == g_nMsgResetOrvanSymbol)
         OnResetOrvanSymbol(a_wParam, a_lParam);
-    else if (a_msg == g_nMsgFinishSearchSymbol)
+    else if (a_msg == g_nMsgFinishSearchSymbol) {
+        // What the search found before it ended is on the map before the
+        // map's file is saved.
+        while (!m_bursts[0].pending.empty())
+            TakeResults(true, true);
         OnFinishSearchSymbol(a_wParam);
+    }
     else if (a_msg == g_nMsgRequestWriteAlertMessage)
         OnRequestWriteAlertMessage(a_wParam, a_lParam);
-    else if (a_msg == g_nMsgContinueWork) {
+    else if (a_msg == g_nMsgContinueWork && (a_wParam == kContinueSearchResults || a_wParam == kContinuePollResults)) {
+        const bool bSearch = a_wParam == kContinueSearchResults;
+        m_bursts[bSearch ? 0 : 1].bContinuePosted = false;
+        TakeResults(bSearch, false);
+    } else if (a_msg == g_nMsgContinueWork) {
         ContinueOffers();
         ContinuePollingRequest();
     }
@@ -906,7 +964,16 @@ void CMapwickApp::OnRequestPollingData()
     // A request still being answered was a poller's that is gone.
     m_pPollingRequest = std::make_unique<CPollingRequest>();
     m_pPollingRequest->nMapId = m_core.MapId();
-    COVwMapAdapter::ListAppSymbols(m_pPollingRequest->symbols);
+    // The plug-in's symbols a page at a time, each page handed on with the
+    // next slice.
+    COVwMap map;
+    COVwSubmapList submapList;
+    if (map.OVwCopyMapInfo() && map.ListSubmaps(submapList)) {
+        std::vector<std::uint32_t> submaps;
+        for (std::size_t i = 0; i < submapList.GetCount(); ++i)
+            submaps.push_back(submapList[i].GetId());
+        m_pPollingRequest->pRest = std::make_unique<COVwSymbolPager>(submaps, MapwickAppName());
+    }
     ContinuePollingRequest();
 }
 
@@ -920,6 +987,13 @@ void CMapwickApp::ContinuePollingRequest()
         m_pPollingRequest.reset();
         return;
     }
+    if (request.nNext == request.symbols.GetCount() && request.pRest) {
+        COVwMap map;
+        if (map.OVwCopyMapInfo())
+            request.pRest->Next(map, request.symbols, kSlice);
+        if (!map.GetRecord() || request.pRest->Done())
+            request.pRest.reset();
+    }
     const auto targets = m_core.PollTargets(COVwMapAdapter::Printers(request.symbols, request.nNext, kSlice));
     std::lock_guard<std::mutex> hold(m_lockPolling);
     if (!m_pThreadPolling) {
@@ -929,7 +1003,7 @@ void CMapwickApp::ContinuePollingRequest()
     for (const auto& [nObject, target] : targets)
         m_pThreadPolling->AddTarget(target.strAddress, nObject, target.bPlatform);
     request.nNext = std::min(request.symbols.GetCount(), request.nNext + kSlice);
-    if (request.nNext < request.symbols.GetCount()) {
+    if (request.nNext < request.symbols.GetCount() || request.pRest) {
         m_context.Post(g_nMsgContinueWork, 0, 0);
         return;
     }
@@ -1186,9 +1260,15 @@ void CMapwickApp::OnRegisterOpenMap(OVwMapInfo* a_pMap)
         ShowMessageReadOnly();
         return;
     }
+    COVwSubmapList submapList;
+    std::vector<std::uint32_t> submaps;
+    if (map.ListSubmaps(submapList))
+        for (std::size_t i = 0; i < submapList.GetCount(); ++i)
+            submaps.push_back(submapList[i].GetId());
     COVwSymbolList symbols;
-    map.ListAllSymbols(symbols);
-    StartSearch(symbols, true);
+    std::size_t nAll = 0;
+    auto pRest = ListFirstPages(map, submaps, symbols, nAll);
+    StartSearch(symbols, true, std::move(pRest));
 }
 
 void CMapwickApp::OnRegisterSelectedNodes(const OVwObjectIdList* a_pSelection, OVwMapInfo* a_pMap)

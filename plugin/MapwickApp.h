@@ -55,12 +55,18 @@ public:
     // Starting, feeding, waking and stopping the worker threads.
     bool EnablePolling(bool a_bPolling);
     bool EnableTrap(bool a_bTrap);
-    bool StartSearch(COVwSymbolList& a_symbols, bool a_bWholeMap);
+    // a_pRest: the symbols still to be listed after a_symbols, read a page
+    // at a time as the offer goes on.
+    bool StartSearch(COVwSymbolList& a_symbols, bool a_bWholeMap, std::unique_ptr<COVwSymbolPager> a_pRest = nullptr);
     bool StopSearch();
     void AutoRegisterMap(const COVwMapView& a_map);
     void AutoRegisterCurrentMap();
     void OnSubmapChange(const COVwMapView& a_map, const COVwSubmapList& a_submaps);
-    void execSearch(COVwSymbolList& a_symbols, bool a_bWholeMap);
+    void execSearch(COVwSymbolList& a_symbols, bool a_bWholeMap, std::unique_ptr<COVwSymbolPager> a_pRest = nullptr);
+    // The submaps' first pages of symbols into a_symbols, the pager of the
+    // rest, and (a_nAll) how many there are in all.
+    std::unique_ptr<COVwSymbolPager> ListFirstPages(const COVwMapView& a_map, const std::vector<std::uint32_t>& a_submaps,
+                                                    COVwSymbolList& a_symbols, std::size_t& a_nAll);
     void ShowMessageSearchAlreadyExist();
 
     // The registered-printer file of the open map.
@@ -73,6 +79,9 @@ public:
     bool OnRegisteredMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam);
     // A worker's result and those of its results waiting behind it.
     void OnWorkerResults(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam, bool a_bSearch);
+    // One turn of the search's or the poller's results: as many as fit the
+    // budget (all those taken when a_bAll), the rest left for a later turn.
+    void TakeResults(bool a_bSearch, bool a_bAll);
     bool OnOneMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam);
     // How many results of a worker are taken at once: as many as fit the
     // budget at the time one took of late.
@@ -90,6 +99,9 @@ public:
             if (a_nResults > 0)
                 msPerResult = (msPerResult + a_ms / static_cast<double>(a_nResults)) / 2;
         }
+        // Results taken from the queue and not handled yet, in their order.
+        std::deque<MSG> pending;
+        bool bContinuePosted = false;
     };
     CBurst m_bursts[2];  // the search's, the poller's
     void OnRequestPollingData();
@@ -129,18 +141,21 @@ public:
     struct COffer {
         std::int32_t nMapId = 0;
         std::unique_ptr<COVwSymbolList> pSymbols;
+        std::unique_ptr<COVwSymbolPager> pRest;  // what is still to be listed
         std::size_t nNext = 0;
         bool bWholeMap = true;
         bool bOwnSearch = false;
         std::vector<COffered> offered;
     };
-    void Offer(COVwSymbolList& a_symbols, bool a_bWholeMap, bool a_bOwnSearch);
+    void Offer(COVwSymbolList& a_symbols, bool a_bWholeMap, bool a_bOwnSearch,
+               std::unique_ptr<COVwSymbolPager> a_pRest);
     void ContinueOffers();
     void FinishOffer(const COffer& a_offer);
     // A polling cycle's printers, handed to the poller a slice at a time.
     struct CPollingRequest {
         std::int32_t nMapId = 0;
         COVwSymbolList symbols;
+        std::unique_ptr<COVwSymbolPager> pRest;  // the plug-in's symbols still to be listed
         std::size_t nNext = 0;
     };
     void ContinuePollingRequest();

@@ -536,6 +536,63 @@ bool COVwSymbolList::HasSearchableNode() const
 
 // --- Free operations -----------------------------------------------------
 
+// --- COVwSymbolPager -----------------------------------------------------
+
+COVwSymbolPager::COVwSymbolPager(const std::vector<std::uint32_t>& a_submaps, std::string a_strApp)
+    : m_strApp(std::move(a_strApp))
+{
+    for (std::uint32_t nSubmap : a_submaps)
+        m_todo.push_back({nSubmap, 0});
+}
+
+bool COVwSymbolPager::Read(const COVwMapView& a_map, COVwSymbolList& a_symbols, std::size_t a_nMost)
+{
+    CPlace& place = m_todo.front();
+    const int nMost = static_cast<int>(std::clamp<std::size_t>(a_nMost, 1, 8192));
+    int nLeft = 0;
+    OVwSymbolList* pList =
+        a_map.GetRecord() ? OVwListSymbolsAfter(a_map.GetRecord(), place.nSubmap,
+                                                m_strApp.empty() ? nullptr : m_strApp.c_str(), place.nAfter, nMost,
+                                                &nLeft)
+                          : nullptr;
+    if (!pList) {
+        TraceOVwError("OVwListSymbolsAfter()");
+        m_todo.pop_front();
+        return false;
+    }
+    COVwSymbolList page;
+    page.Set(pList);
+    if (page.GetCount() > 0)
+        place.nAfter = page[page.GetCount() - 1].GetId();
+    a_symbols.Append(page);
+    place.nLeft = static_cast<std::size_t>(nLeft);
+    if (nLeft == 0)
+        m_todo.pop_front();
+    return true;
+}
+
+std::size_t COVwSymbolPager::Prime(const COVwMapView& a_map, COVwSymbolList& a_symbols, std::size_t a_nMost)
+{
+    const std::size_t nBefore = a_symbols.GetCount();
+    // Each submap's first page; one with more comes round again after the
+    // last.
+    std::size_t nLeftInAll = 0;
+    for (std::size_t n = m_todo.size(); n > 0; --n) {
+        if (!Read(a_map, a_symbols, a_nMost) || m_todo.front().nLeft == 0)
+            continue;
+        nLeftInAll += m_todo.front().nLeft;
+        m_todo.push_back(m_todo.front());
+        m_todo.pop_front();
+    }
+    return a_symbols.GetCount() - nBefore + nLeftInAll;
+}
+
+void COVwSymbolPager::Next(const COVwMapView& a_map, COVwSymbolList& a_symbols, std::size_t a_nMost)
+{
+    if (!Done())
+        Read(a_map, a_symbols, a_nMost);
+}
+
 std::size_t ListSymbolsOfObjects(const COVwMapView& a_map, const std::vector<std::uint32_t>& a_objects,
                                  const std::function<void(std::uint32_t, COVwSymbolList&)>& a_each)
 {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -236,6 +237,35 @@ private:
     std::vector<OVwSymbolList*> m_platformLists;
     std::vector<COVwSymbol> m_elements;
     std::vector<std::shared_ptr<const COVwFieldCache>> m_fields;
+};
+
+// The symbols of some submaps (only those carrying an application when one
+// is named), read a page at a time: a big map then costs many short calls
+// between the main thread's other messages instead of one long one. A
+// submap whose page the platform refuses is left there (traced), as a
+// submap that cannot be listed is left out of a whole list.
+class COVwSymbolPager {
+public:
+    COVwSymbolPager(const std::vector<std::uint32_t>& a_submaps, std::string a_strApp);
+
+    // The first page of every submap appended to a_symbols: how many
+    // symbols there are in all, those read included.
+    std::size_t Prime(const COVwMapView& a_map, COVwSymbolList& a_symbols, std::size_t a_nMost);
+    // The next page, at most a_nMost symbols, appended to a_symbols.
+    void Next(const COVwMapView& a_map, COVwSymbolList& a_symbols, std::size_t a_nMost);
+    bool Done() const { return m_todo.empty(); }
+
+private:
+    struct CPlace {
+        std::uint32_t nSubmap;
+        std::uint32_t nAfter;  // the last symbol read of it, 0 before the first
+        std::size_t nLeft = 0;
+    };
+    // A page of the first submap to read; false when the platform refused.
+    bool Read(const COVwMapView& a_map, COVwSymbolList& a_symbols, std::size_t a_nMost);
+
+    std::string m_strApp;
+    std::deque<CPlace> m_todo;
 };
 
 // The symbols of each object, a list each, told to a_each in order; the

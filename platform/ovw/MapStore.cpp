@@ -698,6 +698,26 @@ std::vector<std::uint32_t> CMapStore::SymbolsOfSubmap(std::uint32_t a_nSubmap, c
     return ids;
 }
 
+std::vector<std::uint32_t> CMapStore::SymbolsOfSubmap(std::uint32_t a_nSubmap, const std::string& a_strApp,
+                                                      std::uint32_t a_nAfter, std::size_t a_nMost,
+                                                      std::size_t& a_nLeft) const
+{
+    std::vector<std::uint32_t> ids;
+    a_nLeft = 0;
+    const auto it = m_bySubmap.find(a_nSubmap);
+    if (it == m_bySubmap.end())
+        return ids;
+    for (auto itId = it->second.upper_bound(a_nAfter); itId != it->second.end(); ++itId) {
+        if (!a_strApp.empty() && !m_symbols.at(*itId).apps.count(a_strApp))
+            continue;
+        if (ids.size() < a_nMost)
+            ids.push_back(*itId);
+        else
+            ++a_nLeft;
+    }
+    return ids;
+}
+
 std::vector<std::uint32_t> CMapStore::SymbolsOfObject(std::uint32_t a_nObject) const
 {
     const auto it = m_byObject.find(a_nObject);

@@ -149,6 +149,11 @@ public:
     // The symbols of a submap (optionally only those carrying a_strApp),
     // and of an object, in id order, from the indexes.
     std::vector<std::uint32_t> SymbolsOfSubmap(std::uint32_t a_nSubmap, const std::string& a_strApp = {}) const;
+    // A page of those: at most a_nMost of them with ids above a_nAfter;
+    // a_nLeft gets how many more follow the page.
+    std::vector<std::uint32_t> SymbolsOfSubmap(std::uint32_t a_nSubmap, const std::string& a_strApp,
+                                               std::uint32_t a_nAfter, std::size_t a_nMost,
+                                               std::size_t& a_nLeft) const;
     std::vector<std::uint32_t> SymbolsOfObject(std::uint32_t a_nObject) const;
     // The first object (in id order) whose host name is a_strHost; 0 for none.
     std::uint32_t ObjectOfHost(const std::string& a_strHost) const;

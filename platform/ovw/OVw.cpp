@@ -743,6 +743,30 @@ OVwSymbolList* OVwListSymbols(OVwMapInfo* a_pMap, OVwSubmapId a_nSubmap, int, co
     return SymbolList(answer, 2);
 }
 
+OVwSymbolList* OVwListSymbolsAfter(OVwMapInfo* a_pMap, OVwSubmapId a_nSubmap, const char* a_pszApp,
+                                   OVwSymbolId a_nAfter, int a_nMost, int* a_pnLeft)
+{
+    if (!a_pnLeft || a_nMost < 1 || static_cast<std::size_t>(a_nMost) > ovw::kMaxSymbolInfos) {
+        SetError(OVW_ERR_BAD_ARGUMENT, "a page is 1 to " + std::to_string(ovw::kMaxSymbolInfos) + " symbols");
+        return nullptr;
+    }
+    ovw::CMessage answer;
+    std::int32_t nLeft = 0;
+    if (!NeedMap(a_pMap) ||
+        !Request(ovw::opListSymbols,
+                 {static_cast<std::int32_t>(a_nSubmap), Text(a_pszApp), static_cast<std::int32_t>(a_nAfter), a_nMost},
+                 answer))
+        return nullptr;
+    if (!answer.Int(2, nLeft) || nLeft < 0) {
+        SetError(OVW_ERR_BAD_REQUEST, "the map platform's symbol list is damaged");
+        return nullptr;
+    }
+    OVwSymbolList* pList = SymbolList(answer, 3);
+    if (pList)
+        *a_pnLeft = nLeft;
+    return pList;
+}
+
 OVwSymbolList* OVwGetSymbolsByObject(OVwMapInfo* a_pMap, OVwObjectId a_nObject)
 {
     ovw::CMessage answer;

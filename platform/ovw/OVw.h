@@ -208,6 +208,11 @@ OVW_API void OVwFreeSubmapList(OVwSubmapList* list);
 OVW_API void OVwFreeSubmapInfo(OVwSubmapInfo* submap);
 /* include: kept for compatibility (7); app_name: only symbols carrying it, or all with null. */
 OVW_API OVwSymbolList* OVwListSymbols(OVwMapInfo* map, OVwSubmapId submap, int include, const char* app_name);
+/* A page of that list (an addition of this platform): at most most (1 to
+ * 8192) symbols with ids above after, in id order; left gets how many more
+ * follow them. A big submap is read a page at a time, each call short. */
+OVW_API OVwSymbolList* OVwListSymbolsAfter(OVwMapInfo* map, OVwSubmapId submap, const char* app_name,
+                                           OVwSymbolId after, int most, int* left);
 /* The symbols of several objects in one call (an addition of this
  * platform): lists gets one list for each object, in order, each freed with
  * OVwFreeSymbolList (an object without symbols gets an empty list). At most

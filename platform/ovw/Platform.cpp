@@ -91,6 +91,7 @@ const std::map<std::string, std::uint16_t>& CallNames()
         {"OVwGetMapInfo", opGetMapInfo},
         {"OVwListSubmaps", opListSubmaps},
         {"OVwListSymbols", opListSymbols},
+        {"OVwListSymbolsAfter", opListSymbols},
         {"OVwGetSymbolsByObject", opSymbolsByObject},
         {"OVwGetSymbolsByObjects", opSymbolsByObjects},
         {"OVwDbGetFieldValue", opFieldValue},
@@ -798,7 +799,23 @@ CMessage CPlatform::HandleClient(const CMessage& a_request, std::uint32_t a_nSes
             return Answer(a_request, errBadRequest, "a submap and an application are needed");
         if (!map.Submap(static_cast<std::uint32_t>(nId)))
             return Answer(a_request, errNoRecord, "no submap " + std::to_string(nId));
-        return Records(map.SymbolsOfSubmap(static_cast<std::uint32_t>(nId), strApp));
+        if (a_request.items.size() == 2)
+            return Records(map.SymbolsOfSubmap(static_cast<std::uint32_t>(nId), strApp));
+        // A page: the symbols after one, how many follow it first.
+        std::int32_t nAfter = 0, nMost = 0;
+        if (!a_request.Int(2, nAfter) || !a_request.Int(3, nMost) || nMost < 1 ||
+            static_cast<std::size_t>(nMost) > kMaxSymbolInfos)
+            return Answer(a_request, errBadRequest,
+                          "a page is a symbol id and 1 to " + std::to_string(kMaxSymbolInfos) + " symbols");
+        std::size_t nLeft = 0;
+        const std::vector<std::uint32_t> page = map.SymbolsOfSubmap(
+            static_cast<std::uint32_t>(nId), strApp, static_cast<std::uint32_t>(nAfter), static_cast<std::size_t>(nMost), nLeft);
+        CMessage answer = Answer(a_request, errNone);
+        answer.items.emplace_back(static_cast<std::int32_t>(nLeft));
+        answer.items.emplace_back(static_cast<std::int32_t>(page.size()));
+        for (std::uint32_t nSymbol : page)
+            AppendSymbolRecord(answer, *map.Symbol(nSymbol));
+        return answer;
     }
     case opSymbolInfos: {
         std::vector<std::uint32_t> ids, present;

@@ -64,7 +64,8 @@ enum Operation : std::uint16_t {
     // The client library's (the plug-in's calls).
     opGetMapInfo = 20,    // → name, access, stamp
     opListSubmaps = 21,   // → ids, flags
-    opListSymbols = 22,   // submap, application or "" → count, symbol records
+    opListSymbols = 22,   // submap, application or "" → count, symbol records; with a symbol id
+                          // and a most: the page after that id → how many follow it, count, records
     opSymbolsByObject = 23,  // object → count, symbol records
     opSymbolInfo = 24,    // symbol → its symbol record
     opFieldValue = 25,    // object, field name → type, list flag, int value, text ('\n' between list texts)

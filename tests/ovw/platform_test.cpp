@@ -312,3 +312,62 @@ TEST_F(Platform, AFailureInjectedByCallName)
     EXPECT_EQ(Result(Call(platform, ovw::opGetMapInfo)), ovw::errNoMap);
     EXPECT_EQ(Result(Call(platform, ovw::opFailNext, {std::string("OVwNothing"), std::string("x")})), ovw::errNoRecord);
 }
+
+// A submap read a page at a time gives what one list gives, in the same
+// order, each page saying how many follow it; with an application, only its
+// symbols are counted and paged.
+TEST_F(Platform, ASubmapReadAPageAtATime)
+{
+    ovw::CPlatform platform(m_dir.string());
+    ASSERT_EQ(Result(Call(platform, ovw::opCreateMap, {std::string("M"), std::int32_t{2}})), 0);
+    ASSERT_EQ(Result(Call(platform, ovw::opOpenMap, {std::string("M"), std::int32_t{2}})), 0);
+    for (int i = 0; i < 7; ++i) {
+        const std::string strName = "h" + std::to_string(i);
+        std::int32_t nSymbol = 0;
+        ASSERT_TRUE(Call(platform, ovw::opAddNode,
+                         {std::int32_t{1}, strName, strName, std::int32_t{1}, std::string(), std::int32_t{1},
+                          std::int32_t{0}, std::int32_t{0}})
+                        .Int(3, nSymbol));
+        if (i % 3 == 1) {
+            ASSERT_EQ(Result(Call(platform, ovw::opSetSymbolApp, {nSymbol, std::string("Mapwick")})), 0);
+        }
+    }
+    auto ids = [](const ovw::CMessage& a_answer, std::size_t a_nCount) {
+        std::vector<std::uint32_t> found;
+        for (std::size_t i = 0; i < a_nCount; ++i) {
+            ovw::CSymbol symbol;
+            EXPECT_TRUE(ovw::ReadSymbolRecord(a_answer, 4 + i * ovw::kSymbolItems, symbol));
+            found.push_back(symbol.nId);
+        }
+        return found;
+    };
+    for (const std::string strApp : {"", "Mapwick"}) {
+        const ovw::CMessage whole = Call(platform, ovw::opListSymbols, {std::int32_t{1}, strApp});
+        std::int32_t nWhole = 0;
+        ASSERT_TRUE(whole.Int(2, nWhole));
+        std::vector<std::uint32_t> expected;
+        for (std::int32_t i = 0; i < nWhole; ++i) {
+            ovw::CSymbol symbol;
+            ASSERT_TRUE(ovw::ReadSymbolRecord(whole, 3 + static_cast<std::size_t>(i) * ovw::kSymbolItems, symbol));
+            expected.push_back(symbol.nId);
+        }
+        ASSERT_EQ(expected.size(), strApp.empty() ? 7u : 2u);
+        std::vector<std::uint32_t> paged;
+        std::int32_t nLeft = 1, nCount = 0, nAfter = 0;
+        while (nLeft > 0) {
+            const ovw::CMessage page = Call(platform, ovw::opListSymbols, {std::int32_t{1}, strApp, nAfter, std::int32_t{2}});
+            ASSERT_EQ(Result(page), 0);
+            ASSERT_TRUE(page.Int(2, nLeft) && page.Int(3, nCount));
+            ASSERT_LE(nCount, 2);
+            const std::vector<std::uint32_t> got = ids(page, static_cast<std::size_t>(nCount));
+            paged.insert(paged.end(), got.begin(), got.end());
+            EXPECT_EQ(static_cast<std::size_t>(nLeft), expected.size() - paged.size()) << strApp;
+            ASSERT_FALSE(got.empty());
+            nAfter = static_cast<std::int32_t>(got.back());
+        }
+        EXPECT_EQ(paged, expected) << strApp;
+    }
+    for (const std::int32_t nMost : {0, -1, static_cast<std::int32_t>(ovw::kMaxSymbolInfos) + 1})
+        EXPECT_EQ(Result(Call(platform, ovw::opListSymbols, {std::int32_t{1}, std::string(), std::int32_t{0}, nMost})),
+                  ovw::errBadRequest) << nMost;
+}
