@@ -28,9 +28,15 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 port=${LUMET_BENCH_PORT:-16189}
-build=${LUMET_BUILD_DIR:-$root/build}/windows
+build=${LUMET_BUILD_DIR:-$root/build}/windows-release
 state=$root/build/bench-mapwick
 
+# Optimised, as the product ships, in a build folder of its own: the
+# figures are the programs', not the debug build's.
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+fi
 cmake --build "$build" --target mapwick-bench >/dev/null
 # shellcheck source=lib-bench.sh
 . "$root/tools/lib-bench.sh"

@@ -5,9 +5,47 @@
 #include <utility>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace ovw {
 
 namespace {
+
+// a_strPath opened to append to, unbuffered, so that a line goes to the
+// system in one write; truncated first when a_bEmpty. Null when it cannot
+// be opened.
+std::FILE* OpenJournal(const std::string& a_strPath, bool a_bEmpty)
+{
+#ifdef _WIN32
+    // The C library's fopen does not share deletion.
+    const HANDLE hFile = ::CreateFileA(a_strPath.c_str(), FILE_APPEND_DATA | (a_bEmpty ? GENERIC_WRITE : 0),
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       a_bEmpty ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return nullptr;
+    const int nFd = ::_open_osfhandle(reinterpret_cast<intptr_t>(hFile), _O_APPEND | _O_BINARY);
+    if (nFd == -1) {
+        ::CloseHandle(hFile);
+        return nullptr;
+    }
+    std::FILE* pFile = ::_fdopen(nFd, "ab");
+    if (!pFile) {
+        ::_close(nFd);
+        return nullptr;
+    }
+#else
+    std::FILE* pFile = std::fopen(a_strPath.c_str(), a_bEmpty ? "wb" : "ab");
+    if (!pFile)
+        return nullptr;
+#endif
+    std::setvbuf(pFile, nullptr, _IONBF, 0);
+    return pFile;
+}
 
 constexpr const char kCheck[] = " check ";
 constexpr std::size_t kCheckDigits = 8;
@@ -108,7 +146,9 @@ CReplay ReplayJournal(const std::string& a_strText, CMapStore& a_store)
 bool CMapJournal::Restart(const std::string& a_strPath, std::string& a_strError)
 {
     Close();
-    std::FILE* pFile = std::fopen(a_strPath.c_str(), "wb");
+    // Opened again by the first change only: a map opened and only read
+    // holds no file.
+    std::FILE* pFile = OpenJournal(a_strPath, true);
     if (!pFile || std::fclose(pFile) != 0) {
         a_strError = "cannot write " + a_strPath;
         return false;
@@ -119,16 +159,16 @@ bool CMapJournal::Restart(const std::string& a_strPath, std::string& a_strError)
 
 bool CMapJournal::Append(const std::string& a_strRecords, std::size_t a_nRecords, std::string& a_strError)
 {
-    std::FILE* pFile = m_strPath.empty() ? nullptr : std::fopen(m_strPath.c_str(), "ab");
-    if (!pFile) {
+    if (!m_pFile && !m_strPath.empty())
+        m_pFile = OpenJournal(m_strPath, false);
+    if (!m_pFile) {
         a_strError = "cannot write " + (m_strPath.empty() ? std::string("the journal") : m_strPath);
         return false;
     }
-    // Unbuffered: the line goes to the system in one write.
-    std::setvbuf(pFile, nullptr, _IONBF, 0);
     const std::string line = JournalLine(m_nChanges + 1, a_strRecords);
-    const bool bWritten = std::fwrite(line.data(), 1, line.size(), pFile) == line.size();
-    if (std::fclose(pFile) != 0 || !bWritten) {
+    if (std::fwrite(line.data(), 1, line.size(), m_pFile) != line.size() || std::fflush(m_pFile) != 0) {
+        std::fclose(m_pFile);
+        m_pFile = nullptr;
         a_strError = "cannot write " + m_strPath;
         return false;
     }
@@ -140,6 +180,9 @@ bool CMapJournal::Append(const std::string& a_strRecords, std::size_t a_nRecords
 
 void CMapJournal::Close()
 {
+    if (m_pFile)
+        std::fclose(m_pFile);
+    m_pFile = nullptr;
     m_strPath.clear();
     m_nChanges = 0;
     m_nRecords = 0;

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "MapStore.h"
@@ -41,11 +42,18 @@ CReplay ReplayJournal(const std::string& a_strText, CMapStore& a_store);
 // The line of change a_nChange with a_strRecords, '\n' included.
 std::string JournalLine(std::size_t a_nChange, const std::string& a_strRecords);
 
-// The journal file of the open map, appended to. The file is open only
-// while a line is written: Windows would refuse to delete or replace a map
-// whose journal a platform holds open.
+// The journal file of the open map, appended to. The file stays open from
+// the first change after a restart to the next restart (opening and closing
+// it for each change cost more than the change itself under Wine); on
+// Windows it is opened sharing deletion, so that a map whose journal is
+// open can still be deleted or replaced.
 class CMapJournal {
 public:
+    CMapJournal() = default;
+    ~CMapJournal() { Close(); }
+    CMapJournal(const CMapJournal&) = delete;
+    CMapJournal& operator=(const CMapJournal&) = delete;
+
     // Starts the journal at a_strPath empty: the snapshot holds every
     // change so far.
     bool Restart(const std::string& a_strPath, std::string& a_strError);
@@ -61,6 +69,7 @@ public:
     std::uint64_t Bytes() const { return m_nBytes; }
 
 private:
+    std::FILE* m_pFile = nullptr;
     std::string m_strPath;
     std::size_t m_nChanges = 0;
     std::size_t m_nRecords = 0;

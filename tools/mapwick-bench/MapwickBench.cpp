@@ -229,6 +229,7 @@ public:
             }
         });
         const Clock::time_point tStart = Clock::now();
+        m_sMapwickCpuBefore = MapwickCpu();
         a_work();
         while (!a_done() && Ms(Clock::now() - tStart) < 600000)
             ::Sleep(2);
@@ -247,6 +248,17 @@ public:
         ovw::CMessage stats;
         return m_platform->Call(ovw::opProcessStats, {}, &stats) && stats.Int(2, a_nCpuMs) && stats.Int(3, a_nPeakKiB);
     }
+    // Mapwick's CPU seconds so far.
+    double MapwickCpu() const
+    {
+        FILETIME created{}, exited{}, kernel{}, user{};
+        if (!m_piMapwick.hProcess || !::GetProcessTimes(m_piMapwick.hProcess, &created, &exited, &kernel, &user))
+            return 0;
+        auto seconds = [](const FILETIME& a_t) {
+            return static_cast<double>((static_cast<std::uint64_t>(a_t.dwHighDateTime) << 32) | a_t.dwLowDateTime) / 1e7;
+        };
+        return seconds(kernel) + seconds(user);
+    }
     // The platform's CPU over the measured work, both processes' peak memory.
     void PrintProcesses(std::int32_t a_nCpuMsBefore)
     {
@@ -257,7 +269,8 @@ public:
         PROCESS_MEMORY_COUNTERS memory{};
         memory.cb = sizeof memory;
         if (m_piMapwick.hProcess && ::GetProcessMemoryInfo(m_piMapwick.hProcess, &memory, sizeof memory))
-            std::printf("Mapwick: peak working set %.1f MiB\n", static_cast<double>(memory.PeakWorkingSetSize) / (1 << 20));
+            std::printf("Mapwick: %.2f s CPU over it, peak working set %.1f MiB\n", MapwickCpu() - m_sMapwickCpuBefore,
+                        static_cast<double>(memory.PeakWorkingSetSize) / (1 << 20));
     }
     std::string Dump()
     {
@@ -311,6 +324,7 @@ private:
     PROCESS_INFORMATION m_piPlatform{}, m_piMapwick{};
     HWND m_hMapwick = nullptr;
     double m_msLongest = 0;
+    double m_sMapwickCpuBefore = 0;
     std::size_t m_nProbes = 0;
 };
 
