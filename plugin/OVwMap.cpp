@@ -545,8 +545,10 @@ COVwSymbolPager::COVwSymbolPager(const std::vector<std::uint32_t>& a_submaps, st
         m_todo.push_back({nSubmap, 0});
 }
 
-bool COVwSymbolPager::Read(const COVwMapView& a_map, COVwSymbolList& a_symbols, std::size_t a_nMost)
+bool COVwSymbolPager::Read(const COVwMapView& a_map, COVwSymbolList& a_symbols, std::size_t a_nMost,
+                           std::size_t& a_nLeft)
 {
+    a_nLeft = 0;
     CPlace& place = m_todo.front();
     const int nMost = static_cast<int>(std::clamp<std::size_t>(a_nMost, 1, 8192));
     int nLeft = 0;
@@ -565,7 +567,7 @@ bool COVwSymbolPager::Read(const COVwMapView& a_map, COVwSymbolList& a_symbols, 
     if (page.GetCount() > 0)
         place.nAfter = page[page.GetCount() - 1].GetId();
     a_symbols.Append(page);
-    place.nLeft = static_cast<std::size_t>(nLeft);
+    a_nLeft = static_cast<std::size_t>(nLeft);
     if (nLeft == 0)
         m_todo.pop_front();
     return true;
@@ -578,9 +580,11 @@ std::size_t COVwSymbolPager::Prime(const COVwMapView& a_map, COVwSymbolList& a_s
     // last.
     std::size_t nLeftInAll = 0;
     for (std::size_t n = m_todo.size(); n > 0; --n) {
-        if (!Read(a_map, a_symbols, a_nMost) || m_todo.front().nLeft == 0)
+        // A submap read to its end, or refused, is gone from the list.
+        std::size_t nLeft = 0;
+        if (!Read(a_map, a_symbols, a_nMost, nLeft) || nLeft == 0)
             continue;
-        nLeftInAll += m_todo.front().nLeft;
+        nLeftInAll += nLeft;
         m_todo.push_back(m_todo.front());
         m_todo.pop_front();
     }
@@ -589,8 +593,9 @@ std::size_t COVwSymbolPager::Prime(const COVwMapView& a_map, COVwSymbolList& a_s
 
 void COVwSymbolPager::Next(const COVwMapView& a_map, COVwSymbolList& a_symbols, std::size_t a_nMost)
 {
+    std::size_t nLeft = 0;
     if (!Done())
-        Read(a_map, a_symbols, a_nMost);
+        Read(a_map, a_symbols, a_nMost, nLeft);
 }
 
 std::size_t ListSymbolsOfObjects(const COVwMapView& a_map, const std::vector<std::uint32_t>& a_objects,

@@ -259,10 +259,11 @@ private:
     struct CPlace {
         std::uint32_t nSubmap;
         std::uint32_t nAfter;  // the last symbol read of it, 0 before the first
-        std::size_t nLeft = 0;
     };
-    // A page of the first submap to read; false when the platform refused.
-    bool Read(const COVwMapView& a_map, COVwSymbolList& a_symbols, std::size_t a_nMost);
+    // A page of the first submap to read, and (a_nLeft) how many of its
+    // symbols follow the page; false when the platform refused. A submap
+    // read to its end or refused leaves the list.
+    bool Read(const COVwMapView& a_map, COVwSymbolList& a_symbols, std::size_t a_nMost, std::size_t& a_nLeft);
 
     std::string m_strApp;
     std::deque<CPlace> m_todo;

@@ -10,6 +10,7 @@
 
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "MemoryTraceSink.h"
@@ -242,6 +243,24 @@ TEST_F(OVwMapTest, ListsLookUpsAndTheMapItself)
     EXPECT_EQ(copy.GetLabel(), "host");
     COVwSymbolList none;
     EXPECT_FALSE(none.SetByObject(map, 999999));
+
+    // Paged: every symbol once, the count known after the first pages; a
+    // submap the platform does not know is left out.
+    std::vector<std::uint32_t> submapIds = {submaps[0].GetId(), 999999, submaps[1].GetId()};
+    for (const std::string& strApp : {std::string(), MapwickAppName()}) {
+        COVwSymbolList whole, paged;
+        ASSERT_TRUE(strApp.empty() ? map.ListAllSymbols(whole) : map.ListAppSymbols(whole, strApp.c_str()));
+        COVwSymbolPager pager(submapIds, strApp);
+        EXPECT_EQ(pager.Prime(map, paged, 1), whole.GetCount()) << strApp;
+        while (!pager.Done())
+            pager.Next(map, paged, 1);
+        std::multiset<std::uint32_t> expected, got;
+        for (std::size_t i = 0; i < whole.GetCount(); ++i)
+            expected.insert(whole[i].GetId());
+        for (std::size_t i = 0; i < paged.GetCount(); ++i)
+            got.insert(paged[i].GetId());
+        EXPECT_EQ(got, expected) << strApp;
+    }
 
     // The plug-in's own objects by address; other texts give 0.
     EXPECT_EQ(FindOwnObjectByIp("127.0.0.11"), laser.nObject);
