@@ -967,13 +967,9 @@ void CMapwickApp::OnRequestPollingData()
     // The plug-in's symbols a page at a time, each page handed on with the
     // next slice.
     COVwMap map;
-    COVwSubmapList submapList;
-    if (map.OVwCopyMapInfo() && map.ListSubmaps(submapList)) {
-        std::vector<std::uint32_t> submaps;
-        for (std::size_t i = 0; i < submapList.GetCount(); ++i)
-            submaps.push_back(submapList[i].GetId());
-        m_pPollingRequest->pRest = std::make_unique<COVwSymbolPager>(submaps, MapwickAppName());
-    }
+    COVwSubmapList submaps;
+    if (map.OVwCopyMapInfo() && map.ListSubmaps(submaps))
+        m_pPollingRequest->pRest = std::make_unique<COVwSymbolPager>(submaps.GetIds(), MapwickAppName());
     ContinuePollingRequest();
 }
 
@@ -1260,14 +1256,11 @@ void CMapwickApp::OnRegisterOpenMap(OVwMapInfo* a_pMap)
         ShowMessageReadOnly();
         return;
     }
-    COVwSubmapList submapList;
-    std::vector<std::uint32_t> submaps;
-    if (map.ListSubmaps(submapList))
-        for (std::size_t i = 0; i < submapList.GetCount(); ++i)
-            submaps.push_back(submapList[i].GetId());
+    COVwSubmapList submaps;
+    map.ListSubmaps(submaps);
     COVwSymbolList symbols;
     std::size_t nAll = 0;
-    auto pRest = ListFirstPages(map, submaps, symbols, nAll);
+    auto pRest = ListFirstPages(map, submaps.GetIds(), symbols, nAll);
     StartSearch(symbols, true, std::move(pRest));
 }
 

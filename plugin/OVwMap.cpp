@@ -431,6 +431,14 @@ void COVwSubmapList::RemoveAll()
     m_platformLists.clear();
 }
 
+std::vector<std::uint32_t> COVwSubmapList::GetIds() const
+{
+    std::vector<std::uint32_t> ids;
+    for (const COVwSubmap& submap : m_elements)
+        ids.push_back(submap.GetId());
+    return ids;
+}
+
 COVwSymbolList::COVwSymbolList(const OVwSymbolChangeList* a_pChanges, unsigned int a_nMask)
 {
     for (int i = 0; a_pChanges && i < a_pChanges->count; ++i)
@@ -534,8 +542,6 @@ bool COVwSymbolList::HasSearchableNode() const
     return false;
 }
 
-// --- Free operations -----------------------------------------------------
-
 // --- COVwSymbolPager -----------------------------------------------------
 
 COVwSymbolPager::COVwSymbolPager(const std::vector<std::uint32_t>& a_submaps, std::string a_strApp)
@@ -597,6 +603,8 @@ void COVwSymbolPager::Next(const COVwMapView& a_map, COVwSymbolList& a_symbols, 
     if (!Done())
         Read(a_map, a_symbols, a_nMost, nLeft);
 }
+
+// --- Free operations -----------------------------------------------------
 
 std::size_t ListSymbolsOfObjects(const COVwMapView& a_map, const std::vector<std::uint32_t>& a_objects,
                                  const std::function<void(std::uint32_t, COVwSymbolList&)>& a_each)

@@ -198,6 +198,7 @@ public:
     void RemoveAll();
     std::size_t GetCount() const { return m_elements.size(); }
     const COVwSubmap& operator[](std::size_t a_n) const { return m_elements[a_n]; }
+    std::vector<std::uint32_t> GetIds() const;
 
 private:
     std::vector<OVwSubmapList*> m_platformLists;
