@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "Ber.h"
+#include "Engine.h"
 #include "EventSession.h"
 #include "Pdu.h"
 #include "Session.h"
@@ -46,6 +47,58 @@ OVSNMP_API OVsnmpSession* OVsnmpWEventOpen(const char*, const char*, OVsnmpCallb
     ThreadErrno() = OVSNMP_ERR_BAD_ARGUMENT;
     return nullptr;
 #endif
+}
+
+struct OVsnmpCancel {
+    ovsnmp::CCancel cancel;
+};
+
+OVSNMP_API OVsnmpCancel* OVsnmpCreateCancel(void)
+{
+    try {
+        return new OVsnmpCancel;
+    } catch (...) {
+        ThreadErrno() = OVSNMP_ERR_NO_MEMORY;
+        return nullptr;
+    }
+}
+
+OVSNMP_API void OVsnmpCancelRequests(OVsnmpCancel* cancel)
+{
+    if (!cancel)
+        return;
+    if (CEngine* pEngine = CEngine::Shared())
+        pEngine->Cancel(cancel->cancel);
+    else
+        cancel->cancel.bCancelled = true;
+}
+
+OVSNMP_API void OVsnmpFreeCancel(OVsnmpCancel* cancel)
+{
+    delete cancel;
+}
+
+OVSNMP_API int OVsnmpSetCancel(OVsnmpSession* session, OVsnmpCancel* cancel)
+{
+    if (!session || !session->data || session->data->kind != OVsnmpSessionData::Kind::Client) {
+        ThreadErrno() = OVSNMP_ERR_BAD_ARGUMENT;
+        return -1;
+    }
+    session->data->pCancel = cancel ? &cancel->cancel : nullptr;
+    return 0;
+}
+
+OVSNMP_API int OVsnmpGetEngineCounts(OVsnmpEngineCounts* counts)
+{
+    CEngine* pEngine = counts ? CEngine::Shared() : nullptr;
+    if (!pEngine) {
+        ThreadErrno() = OVSNMP_ERR_BAD_ARGUMENT;
+        return -1;
+    }
+    const CEngine::CCounts c = pEngine->Counts();
+    *counts = OVsnmpEngineCounts{c.nSent, c.nRetries, c.nAnswered, c.nTimedOut, c.nCancelled, c.nDropped,
+                                 c.nOutstanding, c.nMostOutstanding};
+    return 0;
 }
 
 OVSNMP_API int OVsnmpEventSetCommunity(OVsnmpSession* session, const char* community)

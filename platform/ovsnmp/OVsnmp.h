@@ -74,6 +74,7 @@ extern "C" {
 #define OVSNMP_ERR_NO_MEMORY 6
 #define OVSNMP_ERR_ENCODE 7        /* request cannot be encoded (too big, bad identifier) */
 #define OVSNMP_ERR_BAD_PDU 8       /* command not allowed here */
+#define OVSNMP_ERR_CANCELLED 9     /* the request's cancel was set (OVsnmpCancelRequests) */
 
 /* Limits. */
 #define OVSNMP_MAX_SUBIDS 256      /* longest object identifier accepted */
@@ -205,6 +206,36 @@ OVSNMP_API int OVsnmpSetEnterprise(OVsnmpPdu* pdu, const uint32_t* oid, uint32_t
  * An OVSNMP_V2_TRAP is sent once without waiting: the result is null and
  * OVsnmpErrno 0 when it was sent. */
 OVSNMP_API OVsnmpPdu* OVsnmpBlockingSend(OVsnmpSession* session, OVsnmpPdu* request);
+
+/* Client sessions on the default local port share one socket and one
+ * thread of the library's, which carry any number of requests waiting at
+ * once, from any number of threads: each blocking send waits only for its
+ * own answer. A session opened on a port of its own has its own socket. */
+
+/* A cancel: a request sent on a session given a cancel ends as soon as the
+ * cancel is set, with OVSNMP_ERR_CANCELLED; so does every one that starts
+ * after. For a thread that must stop many requests waiting in other
+ * threads at once. Free it after the sessions that use it are closed. */
+typedef struct OVsnmpCancel OVsnmpCancel;
+OVSNMP_API OVsnmpCancel* OVsnmpCreateCancel(void);
+OVSNMP_API void OVsnmpCancelRequests(OVsnmpCancel* cancel);
+OVSNMP_API void OVsnmpFreeCancel(OVsnmpCancel* cancel);
+/* Gives a client session a cancel (null: none). -1 for no session. */
+OVSNMP_API int OVsnmpSetCancel(OVsnmpSession* session, OVsnmpCancel* cancel);
+
+/* What the shared socket carried since the process started. */
+typedef struct OVsnmpEngineCounts {
+    uint64_t sent;          /* datagrams, retries included */
+    uint64_t retries;
+    uint64_t answered;
+    uint64_t timed_out;
+    uint64_t cancelled;
+    uint64_t dropped;       /* answered nothing waiting, or no SNMP message */
+    uint64_t waiting;       /* requests waiting now */
+    uint64_t most_waiting;  /* the most requests waiting at once */
+} OVsnmpEngineCounts;
+/* 0 and the counts; -1 when the library has no shared socket. */
+OVSNMP_API int OVsnmpGetEngineCounts(OVsnmpEngineCounts* counts);
 
 /* From an error response, the request it answers again without the
  * variable the error index names, ready to be sent again with the given

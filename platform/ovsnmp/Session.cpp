@@ -1,7 +1,5 @@
 #include "Session.h"
 
-#include <mutex>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <mutex>
 #include <new>
 
+#include "Engine.h"
 #include "Pdu.h"
 #include "SnmpMessage.h"
 
@@ -46,6 +45,43 @@ void DeliverStray(OVsnmpSession* a_session, PduPtr a_pdu)
     OVsnmpSessionData& data = *a_session->data;
     if ((a_session->session_flags & OVSNMP_SF_DELIVER_STRAYS) && data.callback)
         data.callback(OVSNMP_REASON_STRAY, a_session, a_pdu.release(), data.callbackData);
+}
+
+// Kept for FixPdu: a request sent again is this one, shortened, never
+// anything the agent put in its answer. False when there is no memory.
+bool KeepRequest(OVsnmpPdu& a_response, const OVsnmpPdu& a_request)
+{
+    a_response.answered_request = CopyRequest(a_request);
+    return a_response.answered_request != nullptr || SetError(OVSNMP_ERR_NO_MEMORY);
+}
+
+// The exchange of a session without a socket of its own.
+OVsnmpPdu* EngineSend(OVsnmpSession* a_session, const OVsnmpPdu& a_request, const std::vector<std::uint8_t>& a_message)
+{
+    OVsnmpSessionData& data = *a_session->data;
+    CExchange exchange;
+    exchange.peer = data.peer;
+    exchange.nRequestId = a_request.request_id;
+    exchange.pbMessage = a_message.data();
+    exchange.nMessage = a_message.size();
+    exchange.nTimeoutMs = data.nTimeoutMs;
+    exchange.nRetries = data.nRetries;
+    exchange.bStrays = (a_session->session_flags & OVSNMP_SF_DELIVER_STRAYS) && data.callback;
+    exchange.pCancel = data.pCancel;
+    const CExchange::Outcome outcome = data.pEngine->Run(
+        exchange, [a_session](OVsnmpPdu* a_pStray) { DeliverStray(a_session, PduPtr(a_pStray, FreePdu)); });
+    switch (outcome) {
+    case CExchange::Outcome::Answered: {
+        PduPtr response(exchange.pResponse, FreePdu);
+        if (!KeepRequest(*response, a_request))
+            return nullptr;
+        return response.release();
+    }
+    case CExchange::Outcome::Cancelled: SetError(OVSNMP_ERR_CANCELLED); break;
+    case CExchange::Outcome::SendFailed: SetError(OVSNMP_ERR_SEND); break;
+    default: SetError(OVSNMP_ERR_TIMEOUT); break;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -148,7 +184,9 @@ OVsnmpSession* OpenSession(const char* a_community, const char* a_peer, int a_nR
     session->session_flags = OVSNMP_SF_DELIVER_STRAYS | OVSNMP_SF_NO_INHERIT;
     data->peer = peer;
     const bool bAnyPort = a_nLocalPort == OVSNMP_DEFAULT_PORT || a_nLocalPort == 0;
-    if (bAnyPort) {
+    if (bAnyPort)
+        data->pEngine = CEngine::Shared();
+    if (bAnyPort && !data->pEngine) {
         CSpares& spares = Spares();
         std::lock_guard<std::mutex> hold(spares.lock);
         if (!spares.spares.empty()) {
@@ -158,10 +196,11 @@ OVsnmpSession* OpenSession(const char* a_community, const char* a_peer, int a_nR
             data->socket.TakenOver();
         }
     }
-    data->bSpareable = bAnyPort;
+    data->bSpareable = bAnyPort && !data->pEngine;
     try {
         data->community = a_community;
-        data->buffer.resize(65536);
+        if (!data->pEngine)
+            data->buffer.resize(65536);
     } catch (...) {
         CloseSession(session);
         SetError(OVSNMP_ERR_NO_MEMORY);
@@ -177,7 +216,7 @@ OVsnmpSession* OpenSession(const char* a_community, const char* a_peer, int a_nR
 
     CInetAddress local;
     local.port = a_nLocalPort == OVSNMP_DEFAULT_PORT ? 0 : static_cast<std::uint16_t>(a_nLocalPort);
-    if (!data->socket.IsOpen() && !data->socket.Open(local)) {
+    if (!data->pEngine && !data->socket.IsOpen() && !data->socket.Open(local)) {
         CloseSession(session);
         SetError(OVSNMP_ERR_SOCKET);
         return nullptr;
@@ -225,7 +264,7 @@ OVsnmpPdu* BlockingSend(OVsnmpSession* a_session, OVsnmpPdu* a_request)
         SetError(OVSNMP_ERR_BAD_PDU);
         return nullptr;
     }
-    if ((a_session->session_flags & OVSNMP_SF_NO_INHERIT) && !data.bNoInheritApplied) {
+    if (!data.pEngine && (a_session->session_flags & OVSNMP_SF_NO_INHERIT) && !data.bNoInheritApplied) {
         data.socket.SetNoInherit();
         data.bNoInheritApplied = true;
     }
@@ -254,13 +293,21 @@ OVsnmpPdu* BlockingSend(OVsnmpSession* a_session, OVsnmpPdu* a_request)
     }
 
     if (command == OVSNMP_V2_TRAP) {
-        if (!data.socket.SendTo(data.peer, message.data(), message.size()))
+        const bool bSent = data.pEngine ? data.pEngine->SendOnce(data.peer, message.data(), message.size())
+                                        : data.socket.SendTo(data.peer, message.data(), message.size());
+        if (!bSent)
             SetError(OVSNMP_ERR_SEND);
         return nullptr;
     }
+    if (data.pEngine)
+        return EngineSend(a_session, *a_request, message);
 
     using Clock = std::chrono::steady_clock;
     for (int nTry = 0; nTry <= data.nRetries; ++nTry) {
+        if (data.pCancel && data.pCancel->bCancelled.load()) {
+            SetError(OVSNMP_ERR_CANCELLED);
+            return nullptr;
+        }
         if (!data.socket.SendTo(data.peer, message.data(), message.size())) {
             SetError(OVSNMP_ERR_SEND);
             return nullptr;
@@ -300,13 +347,8 @@ OVsnmpPdu* BlockingSend(OVsnmpSession* a_session, OVsnmpPdu* a_request)
                 DeliverStray(a_session, std::move(pdu));
                 continue;
             }
-            // Kept for FixPdu: a request sent again is this one, shortened,
-            // never anything the agent put in its answer.
-            pdu->answered_request = CopyRequest(*a_request);
-            if (!pdu->answered_request) {
-                SetError(OVSNMP_ERR_NO_MEMORY);
+            if (!KeepRequest(*pdu, *a_request))
                 return nullptr;
-            }
             return pdu.release();
         }
     }

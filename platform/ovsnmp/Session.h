@@ -23,7 +23,9 @@
 #include "UdpSocket.h"
 
 namespace ovsnmp {
+class CEngine;
 class CEventSession;
+struct CCancel;
 }
 
 struct OVsnmpSessionData {
@@ -38,6 +40,10 @@ struct OVsnmpSessionData {
     OVsnmpCallback callback = nullptr;
     void* callbackData = nullptr;
     std::vector<std::uint8_t> buffer;  // receive buffer, one datagram
+    // A session on the default local port exchanges through the process's
+    // engine and has no socket of its own.
+    ovsnmp::CEngine* pEngine = nullptr;
+    ovsnmp::CCancel* pCancel = nullptr;
     bool bNoInheritApplied = false;
     // The socket is bound to a port of the system's choosing: once the
     // session closes, the thread's next one may take it over.

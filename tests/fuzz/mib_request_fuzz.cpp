@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "Engine.h"
 #include "FuzzUdpSocket.h"
 #include "MibRequest.h"
 #include "OVsnmp.h"
@@ -150,6 +151,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // milliseconds, has passed; a short one would pass before the first
     // receive and make runs depend on the machine's pace.
     setenv("LUMET_SNMP_RETRIES", "0", 1);
+    // The script plays the agent on this thread, a session at a time: the
+    // sessions keep sockets of their own. The engine's receive path has a
+    // fuzzer of its own.
+    ovsnmp::CEngine::SwitchOff();
     setenv("LUMET_SNMP_TIMEOUT_MS", "60000", 1);
     return 0;
 }

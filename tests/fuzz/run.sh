@@ -60,11 +60,14 @@ build map_journal_fuzz "$ovw/MapStore.cpp" "$ovw/MapJournal.cpp"
 build platform_wire_fuzz "$ovw/Wire.cpp" "$ovw/Platform.cpp" "$ovw/MapStore.cpp" "$ovw/MapJournal.cpp"
 # The socket is the fake agent of FuzzUdpSocket.cpp, in place of UdpSocketPosix.cpp.
 build mib_request_fuzz "$fuzz/FuzzUdpSocket.cpp" "$ber/Ber.cpp" "$ber/TextForms.cpp" "$ovsnmp/Pdu.cpp" \
-  "$ovsnmp/SnmpMessage.cpp" "$ovsnmp/Session.cpp" "$ovsnmp/UdpSocketCommon.cpp" "$ovsnmp/OVsnmp.cpp" \
+  "$ovsnmp/SnmpMessage.cpp" "$ovsnmp/Session.cpp" "$ovsnmp/Engine.cpp" "$ovsnmp/UdpSocketCommon.cpp" "$ovsnmp/OVsnmp.cpp" \
   "$ovsnmp/EventSession.cpp" "$ovsnmp/Notification.cpp" \
   "$kestrel/GatewayPacket.cpp" "$kestrel/IpxRoutes.cpp" "$kestrel/Kestrel.cpp" "$snmp/AddressNet.cpp" \
   "$snmp/ObjectId.cpp" "$snmp/MibValue.cpp" "$snmp/MibRequest.cpp" "$snmp/MibRequestPlatform.cpp" \
   "$snmp/MibRequestGateway.cpp" "$snmp/BerReader.cpp" "$common/Trace.cpp"
+build engine_receive_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$ovsnmp/Pdu.cpp" \
+  "$ovsnmp/SnmpMessage.cpp" "$ovsnmp/Session.cpp" "$ovsnmp/Engine.cpp" "$ovsnmp/UdpSocketCommon.cpp" \
+  "$ovsnmp/UdpSocketPosix.cpp" "$ovsnmp/OVsnmp.cpp" "$ovsnmp/EventSession.cpp" "$ovsnmp/Notification.cpp"
 
 # Seeds: real messages of every kind the decoder meets (a get-next as
 # net-snmp sends it, responses with every value type, an error response,
@@ -75,7 +78,7 @@ build mib_request_fuzz "$fuzz/FuzzUdpSocket.cpp" "$ber/Ber.cpp" "$ber/TextForms.
 # answered with an error status naming variable 2 (input format in
 # mib_request_fuzz.cpp and FuzzUdpSocket.cpp).
 mkdir -p "$build/corpus/decode_message" "$build/corpus/gateway_packet" "$build/corpus/ber_reader" \
-  "$build/corpus/text_forms" "$build/corpus/mib_request" "$build/corpus/command_line" "$build/corpus/map_info" "$build/corpus/map_store" "$build/corpus/map_journal" "$build/corpus/platform_wire"
+  "$build/corpus/text_forms" "$build/corpus/mib_request" "$build/corpus/command_line" "$build/corpus/map_info" "$build/corpus/map_store" "$build/corpus/map_journal" "$build/corpus/platform_wire" "$build/corpus/engine_receive"
 /usr/bin/python3 - "$build/corpus" <<'PY'
 import os, sys, zlib
 out = sys.argv[1]
@@ -245,6 +248,14 @@ seeds["mib_request"] = {
     "set-count-duplicate": bytes.fromhex("020000000000000700000002000107000107"),
     "walk-gateway-rows": bytes.fromhex("010108000000000101010105062000000102010105000201010800"),
 }
+# Shared socket: three requests, two of one agent wanting strays; each
+# answered, one with a wrong id first and one twice; the clock past the
+# time-outs between.
+seeds["engine_receive"] = {
+    "answers": bytes([2]) + bytes([0, 0, 1, 0, 0x11]) + bytes([0, 0, 2, 0, 0x11]) + bytes([0, 0, 3, 0, 0x02]) +
+        bytes([0x40, 5, 0, 0, 0x40, 0, 0, 0, 0x85, 0x41, 0, 0, 0, 0x41, 0, 0, 0, 0x42, 0, 9, 0x30, 0x8A]),
+    "garbage": bytes([1, 0, 0, 0, 7, 0x10, 0x00, 0, 3, 0x30, 0x01, 0x02, 0xFF, 0x40, 0, 0, 0]),
+}
 # Rows invented for ever, up to the walk's bound on each transport: seconds
 # each, so they run once per run (regress/) instead of slowing the fuzzing.
 regress = {
@@ -268,7 +279,7 @@ PY
 # transports); only one that takes far longer is a hang.
 status=0
 # LUMET_FUZZ_TARGETS names some of them (default: all).
-for name in ${LUMET_FUZZ_TARGETS:-decode_message gateway_packet ber_reader text_forms command_line map_info map_store map_journal platform_wire mib_request}; do
+for name in ${LUMET_FUZZ_TARGETS:-decode_message gateway_packet ber_reader text_forms command_line map_info map_store map_journal platform_wire mib_request engine_receive}; do
   target=$build/${name}_fuzz
   log=$build/$name.log
   result=0
