@@ -30,6 +30,7 @@ std::wstring Trimmed(const std::wstring& a_str)
 CDlgSetup::CDlgSetup(CMapwickSettingsSource& a_settings, ISetupHost& a_host, HWND a_hParent)
     : CDlgModaless(IDD_DLG_SETUP, a_hParent, L"PlugInSetup"), m_settings(a_settings), m_host(a_host)
 {
+    m_nPollParallel = static_cast<int>(kDefaultPollParallel);
     SetHelpContext(kHelpTopic);
 }
 
@@ -42,6 +43,7 @@ CMapwickSettings CDlgSetup::Settings() const
     settings.bWriteEvent = m_bWriteEvent != FALSE;
     settings.nPollingTime = m_nPollingTime;
     settings.strCommunity = winui::Utf8FromWide(m_strCommunity);
+    settings.nPollParallel = m_nPollParallel;
     return settings;
 }
 
@@ -70,6 +72,9 @@ void CDlgSetup::LoadSettings()
     std::wstring strCommunity = kDefaultCommunityName;
     reg.QueryString(strCommunity, kRegCommunityName);
     m_strCommunity = strCommunity;
+    DWORD dwParallel = kDefaultPollParallel;
+    reg.QueryDWORD(dwParallel, kRegPollParallel);
+    m_nPollParallel = CMapwickSettings::PollParallelFromStored(dwParallel);
     reg.Close();
     Publish();
 }

@@ -48,6 +48,8 @@ public:
     BOOL m_bStatusWatch = FALSE;
     BOOL m_bTrapAccept = FALSE;
     std::wstring m_strCommunity;
+    // Read with the others, never written here.
+    int m_nPollParallel;
     int m_nPollingTime = 0;
     UINT_PTR m_nTimer = 0;
 

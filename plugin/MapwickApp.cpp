@@ -171,7 +171,8 @@ CMapwickApp::CMapwickApp()
           FindSessionAddress();
           return HasSessionAddress() ? m_strSessionAddress : std::string();
       }),
-      m_core(m_mapAdapter), m_context{m_hMainWindow, m_core, m_waiting, m_search, [this] { WakePolling(); }}
+      m_core(m_mapAdapter), m_context{m_hMainWindow, m_core, m_waiting, m_search,
+                                                [this](std::uint32_t a_nObject) { WakePrinter(a_nObject); }}
 {
     SetAppName(L"Mapwick");
 }
@@ -530,11 +531,11 @@ bool CMapwickApp::EnableTrap(bool a_bTrap)
     return bExisted;
 }
 
-void CMapwickApp::WakePolling()
+void CMapwickApp::WakePrinter(std::uint32_t a_nObject)
 {
     std::lock_guard<std::mutex> hold(m_lockPolling);
     if (m_pThreadPolling)
-        m_pThreadPolling->WakeUp();
+        m_pThreadPolling->WakePrinter(a_nObject);
 }
 
 bool CMapwickApp::StartSearch(COVwSymbolList& a_symbols, bool a_bWholeMap, std::unique_ptr<COVwSymbolPager> a_pRest)

@@ -171,7 +171,7 @@ public:
     void FindSessionAddress();
 
     // Wakes the poller, if there is one (a printer just told of an alert).
-    void WakePolling();
+    void WakePrinter(std::uint32_t a_nObject);
 
     // The action handlers of the registration searches.
     void OnRegisterOpenMap(OVwMapInfo* a_pMap);

@@ -29,8 +29,9 @@ struct CMapwickContext {
     CMapwickCore& core;
     CWaitingThreads& waiting;
     CSearchSlot& search;
-    // Wakes the poller, if there is one (a printer just told of an alert).
-    std::function<void()> wakePolling;
+    // Wakes the poller, if there is one, for that printer (it just told of
+    // an alert).
+    std::function<void(std::uint32_t)> wakePrinter;
 
     // Posts to the main window while it exists.
     void Post(UINT a_nMsg, WPARAM a_wParam, LPARAM a_lParam) const

@@ -78,6 +78,13 @@ struct CPollTarget {
     std::int32_t nDeviceIndex = 1;
 };
 
+// The last polling cycle, for the Setup window.
+struct CLastCycle {
+    std::int64_t nMs = -1;  // -1: no cycle ended yet
+    std::size_t nPrinters = 0;
+    std::size_t nSilent = 0;
+};
+
 class CMapwickCore {
 public:
     explicit CMapwickCore(IMapwickMap& a_map) : m_map(a_map) {}
@@ -135,10 +142,23 @@ public:
     void RecordFound(std::uint32_t a_nObject, bool a_bPlatform, std::int32_t a_nDevice, std::int32_t a_nMarkTech);
     void RecordGone(std::uint32_t a_nObject);
 
+    void SetLastCycle(const CLastCycle& a_cycle)
+    {
+        std::lock_guard<std::mutex> hold(m_lockCycle);
+        m_lastCycle = a_cycle;
+    }
+    CLastCycle LastCycle() const
+    {
+        std::lock_guard<std::mutex> hold(m_lockCycle);
+        return m_lastCycle;
+    }
+
 private:
     IMapwickMap& m_map;
     CMapDatabase m_database;
     CAlertCollector m_alerts;
     CMapwickSettingsSource m_settings;
     std::atomic<std::int32_t> m_nMapId{0};
+    mutable std::mutex m_lockCycle;
+    CLastCycle m_lastCycle;
 };

@@ -11,6 +11,7 @@
 struct CMapwickSettings {
     static constexpr int kMinPollingTime = 1;
     static constexpr int kMaxPollingTime = 60;
+    static constexpr int kMaxPollParallel = 1024;
 
     // Until the settings are read everything is off.
     bool bStatusWatch = false;
@@ -19,12 +20,17 @@ struct CMapwickSettings {
     bool bWriteEvent = false;
     int nPollingTime = 0;     // minutes
     std::string strCommunity; // the alert notifications' community, UTF-8
+    // Printers read at once by discovery and polling; 1 reads them one
+    // after the other. Not edited in the Setup window.
+    int nPollParallel = 1;
 
     // A missing registry value reads as its default (ProductKeys.h).
     // A stored flag is on only when it is 1.
     static bool FlagFromStored(std::uint32_t a_dw) { return a_dw == 1; }
     // A stored interval of 0 reads as the least, one above the most as the most.
     static int PollingTimeFromStored(std::uint32_t a_dw);
+    // 0 reads as 1, above the most as the most.
+    static int PollParallelFromStored(std::uint32_t a_dw);
 
     bool operator==(const CMapwickSettings&) const = default;
 };

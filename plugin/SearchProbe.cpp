@@ -16,6 +16,7 @@ bool SetUp(CMibRequest& a_request, const CSearchObject& a_object, MibAccessMode 
         return false;
     a_request.SetAccessMode(a_nMode);
     a_request.SetCommunity(kReadCommunity);
+    a_request.SetCancel(a_object.pCancel);
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+struct OVsnmpCancel;
+
 // One object to test.
 struct CSearchObject {
     // On entry: the node supports SNMP ("isSNMPSupported"); after a
@@ -19,6 +21,8 @@ struct CSearchObject {
     std::int32_t nDeviceIndex = 1;
     // prtMarkerMarkTech; 0 until read, 2 when the read failed.
     std::int32_t nMarkerTech = 0;
+    // Ends the object's requests when set (the search is being stopped).
+    OVsnmpCancel* pCancel = nullptr;
 };
 
 // hrDeviceDescr names the maker. On success the platform flag tells whether

@@ -5,6 +5,8 @@
 
 #include "DlgSearch.h"
 #include "MapwickMessages.h"
+#include "OVsnmp.h"
+#include "WorkPool.h"
 #include "Trace.h"
 #include "res/dlg_search.h"
 
@@ -21,8 +23,13 @@ unsigned HandleOf(const winui::UiThread& a_thread)
 
 CThreadSearch::CThreadSearch(const CMapwickContext& a_context, std::int32_t a_nMapId)
     : m_context(a_context), m_nMapId(a_nMapId), m_hEventPaused(::CreateEventW(nullptr, FALSE, FALSE, nullptr)),
-      m_hEventRestart(::CreateEventW(nullptr, FALSE, FALSE, nullptr))
+      m_hEventRestart(::CreateEventW(nullptr, FALSE, FALSE, nullptr)), m_pCancel(OVsnmpCreateCancel())
 {
+}
+
+void CThreadSearch::CancelDeleter::operator()(OVsnmpCancel* a_p) const
+{
+    OVsnmpFreeCancel(a_p);
 }
 
 CThreadSearch::~CThreadSearch() = default;
@@ -101,6 +108,8 @@ BOOL CThreadSearch::AddSubmapObject(const std::string& a_strAddress, std::uint32
 void CThreadSearch::PostQuit()
 {
     Trace("CThreadSearch::PostQuit (), m_hThread=%u....\n", HandleOf(*this));
+    // What is being read ends now, not at its time-out.
+    OVsnmpCancelRequests(m_pCancel.get());
     if (CDlgSearch* pDlg = m_pDlgSearch.load()) {
         const HWND hDlg = pDlg->GetSafeHwnd();
         if (hDlg && ::IsWindow(hDlg)) {
@@ -160,21 +169,22 @@ void CThreadSearch::searchObjects()
     CDlgSearch* pDlg = m_pDlgSearch.load();
     if (pDlg)
         pDlg->SetProgressRange(0, static_cast<int>(m_queue.size()), 1);
-    // The bar moves at most ten times a second: each move is a message to
-    // the dialog's thread and a repaint, which on some systems cost more
-    // than an answering printer's exchanges.
-    constexpr auto kProgressEvery = std::chrono::milliseconds(100);
-    auto tShown = std::chrono::steady_clock::now();
-    int nUnshown = 0;
+    m_tShown = m_tTraced = std::chrono::steady_clock::now();
+    CWorkPool pool(static_cast<std::size_t>(m_context.core.Settings().Get().nPollParallel));
     std::unique_lock<std::mutex> hold(m_lock);
     for (;;) {
         if (m_bPause) {
+            // Parked only once what is being tested is done.
+            pool.Drain();
             waitRestart();
             if (pDlg) {
                 pDlg->SetProgressRange(0, static_cast<int>(m_objects.size()), 1);
                 pDlg->SetProgressPos(static_cast<int>(m_objects.size() - m_queue.size()));
             }
-            nUnshown = 0;
+            {
+                std::lock_guard<std::mutex> holdDone(m_lockDone);
+                m_nUnshown = 0;
+            }
             hold.unlock();
             hold.lock();
             continue;
@@ -185,27 +195,58 @@ void CThreadSearch::searchObjects()
         const std::uint32_t nObject = m_queue.front();
         m_queue.pop_front();
         CSearchObject object = m_objects[nObject];
-        Trace("CThreadSearch::searchObjects(), id: %d, address: %s\n", static_cast<int>(nObject),
-              object.strAddress.c_str());
-        if (checkPrinter(object)) {
-            loadMarkerTech(object);
-            notifyFound(nObject, object);
-        } else {
-            notifyNotFound(nObject);
-        }
-        Trace("CThreadSearch::searchObjects(), id: %d, end\n", static_cast<int>(nObject));
-        countDone(object);
-        ++nUnshown;
+        object.pCancel = m_pCancel.get();
         // Only this thread takes from the queue while it runs.
-        const auto tNow = std::chrono::steady_clock::now();
-        if (pDlg && (tNow - tShown >= kProgressEvery || m_queue.empty())) {
-            pDlg->AdvanceProgress(nUnshown);
-            nUnshown = 0;
-            tShown = tNow;
-        }
+        pool.Submit([this, nObject, object] { probeObject(nObject, object); });
         hold.lock();
     }
+    hold.unlock();
+    pool.Drain();
+    hold.lock();
     m_bSearching = false;
+}
+
+void CThreadSearch::probeObject(std::uint32_t a_nObject, CSearchObject a_object)
+{
+    Trace("CThreadSearch::searchObjects(), id: %d, address: %s\n", static_cast<int>(a_nObject),
+          a_object.strAddress.c_str());
+    const bool bFound = checkPrinter(a_object);
+    if (bFound)
+        loadMarkerTech(a_object);
+    // A search stopped by the program reports nothing more: what was being
+    // read did not get its answer.
+    if (OVsnmpIsCancelled(a_object.pCancel)) {
+        Trace("CThreadSearch::searchObjects(), id: %d, cancelled\n", static_cast<int>(a_nObject));
+        return;
+    }
+    if (bFound)
+        notifyFound(a_nObject, a_object);
+    else
+        notifyNotFound(a_nObject);
+    Trace("CThreadSearch::searchObjects(), id: %d, end\n", static_cast<int>(a_nObject));
+    // The bar moves at most ten times a second: each move is a message to
+    // the dialog's thread and a repaint, which on some systems cost more
+    // than an answering printer's exchanges. The trace tells how far the
+    // search is every few seconds.
+    constexpr auto kProgressEvery = std::chrono::milliseconds(100);
+    constexpr auto kTraceEvery = std::chrono::seconds(2);
+    std::lock_guard<std::mutex> hold(m_lockDone);
+    countDone(a_object);
+    ++m_nDone;
+    ++m_nUnshown;
+    const auto tNow = std::chrono::steady_clock::now();
+    const std::size_t nTotal = m_objects.size();
+    if (tNow - m_tTraced >= kTraceEvery || m_nDone == nTotal) {
+        m_tTraced = tNow;
+        Trace("CThreadSearch::searchObjects(), nodes done: %u / %u\n", static_cast<unsigned>(m_nDone),
+              static_cast<unsigned>(nTotal));
+    }
+    CDlgSearch* pDlg = m_pDlgSearch.load();
+    if (pDlg && (tNow - m_tShown >= kProgressEvery || m_nDone == nTotal)) {
+        pDlg->AdvanceProgress(m_nUnshown);
+        m_nUnshown = 0;
+        m_tShown = tNow;
+    }
 }
 
 void CThreadSearch::waitRestart()

@@ -10,7 +10,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -60,6 +62,12 @@ private:
     void notifyNotFound(std::uint32_t a_nObject);
     void countDone(const CSearchObject& a_object);
     void updateSearchResult();
+    // Tests one object and reports it (on a pool thread).
+    void probeObject(std::uint32_t a_nObject, CSearchObject a_object);
+
+    struct CancelDeleter {
+        void operator()(OVsnmpCancel* a_p) const;
+    };
 
     const CMapwickContext& m_context;
     const std::int32_t m_nMapId;
@@ -72,6 +80,13 @@ private:
     winui::UniqueHandle m_hEventRestart;
     std::mutex m_lock;
     std::atomic<bool> m_bSearching{true};
+    std::unique_ptr<OVsnmpCancel, CancelDeleter> m_pCancel;
+    // Progress, shared by the pool's threads.
+    std::mutex m_lockDone;
+    std::size_t m_nDone = 0;
+    int m_nUnshown = 0;
+    std::chrono::steady_clock::time_point m_tShown;
+    std::chrono::steady_clock::time_point m_tTraced;
 };
 
 class CThreadPauseSearch : public CThreadModaless {

@@ -121,8 +121,8 @@ void CTrapPlugIn::OnReceive(CMibRequest& a_notification)
         return;
     Trace("CTrapPlugIn::OnReceive(), CreateThread, m_hThread: %u\n", TraceHandleNumber(pThread->GetThreadHandle()));
     m_context.waiting.Add(std::move(pThread));
-    if (m_context.wakePolling)
-        m_context.wakePolling();
+    if (m_context.wakePrinter)
+        m_context.wakePrinter(nObject);
 }
 
 void CThreadLoadTrap::SetTrap(CMibRequest& a_notification)

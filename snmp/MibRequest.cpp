@@ -100,7 +100,7 @@ int CMibRequest::Load()
     case accessAuto:
         m_nAccessMode = accessPlatform;
         nResult = PlatformGet();
-        if (nResult == -1) {
+        if (nResult == -1 && !IsCancelled()) {
             m_nAccessMode = accessGateway;
             nResult = GatewayGet();
         }
@@ -115,6 +115,8 @@ int CMibRequest::Load()
         nResult = PlatformGet();
         if (nResult != -1) {
             m_nAccessMode = accessPlatform;
+        } else if (IsCancelled()) {
+            MarkAllUnavailable();
         } else {
             m_nAccessMode = accessGateway;
             nResult = GatewayGet();
@@ -149,6 +151,8 @@ int CMibRequest::LoadEntry()
         nResult = PlatformWalk();
         if (nResult != -1) {
             m_nAccessMode = accessPlatform;
+        } else if (IsCancelled()) {
+            m_values.clear();
         } else {
             m_nAccessMode = accessGateway;
             nResult = GatewayWalk();

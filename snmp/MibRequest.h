@@ -51,6 +51,7 @@ class CMibRequest;
 bool SetRequestAddress(CMibRequest& a_request, std::string_view a_address);
 
 struct OVsnmpPdu;
+struct OVsnmpCancel;
 
 class CMibRequest {
 public:
@@ -81,6 +82,15 @@ public:
     void SetAccessMode(MibAccessMode a_nMode) { m_nAccessMode = a_nMode; }
     // After a request: the transport that answered (or was tried last).
     MibAccessMode GetAccessMode() const { return m_nAccessMode; }
+
+    // Sends again after a time-out on the platform transport: -1 (the
+    // default) as the platform library's default, 0 for one try only.
+    void SetRetries(int a_nRetries) { m_nRetries = a_nRetries; }
+    // Ends the request's platform exchanges at once when the cancel is
+    // set, and keeps a cancelled request from going on to the gateway.
+    // The cancel is the caller's and outlives the request's operations.
+    void SetCancel(OVsnmpCancel* a_pCancel) { m_pCancel = a_pCancel; }
+    bool IsCancelled() const;
 
     // 1 when the last request failed as a whole, else 0; 1 in a new object.
     int GetErrorFlag() const { return m_nErrorFlag; }
@@ -129,4 +139,6 @@ private:
     MibAddressKind m_nAddressKind = addressNone;
     std::string m_strGatewayAddress;
     std::string m_strCommunity;
+    int m_nRetries = -1;
+    OVsnmpCancel* m_pCancel = nullptr;
 };

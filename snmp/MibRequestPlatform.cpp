@@ -25,13 +25,16 @@ using CSession = std::unique_ptr<OVsnmpSession, SessionDeleter>;
 // taken by the blocking send, and strays are not wanted.
 void IgnoreCallback(int, OVsnmpSession*, OVsnmpPdu*, void*) {}
 
-CSession OpenSession(const std::string& a_community, const std::string& a_address, int& a_nScratch)
+CSession OpenSession(const std::string& a_community, const std::string& a_address, int& a_nScratch,
+                     int a_nRetries, OVsnmpCancel* a_pCancel)
 {
-    CSession session(OVsnmpOpen(a_community.c_str(), a_address.c_str(), OVSNMP_DEFAULT_RETRIES, 8,
-                                OVSNMP_DEFAULT_PORT, OVSNMP_DEFAULT_PORT, IgnoreCallback, &a_nScratch));
+    CSession session(OVsnmpOpen(a_community.c_str(), a_address.c_str(),
+                                a_nRetries < 0 ? OVSNMP_DEFAULT_RETRIES : a_nRetries, 8, OVSNMP_DEFAULT_PORT,
+                                OVSNMP_DEFAULT_PORT, IgnoreCallback, &a_nScratch));
     if (session) {
         session->session_flags &= static_cast<std::uint16_t>(~OVSNMP_SF_DELIVER_STRAYS);
         session->session_flags |= OVSNMP_SF_NO_INHERIT;
+        OVsnmpSetCancel(session.get(), a_pCancel);
     }
     return session;
 }
@@ -247,10 +250,15 @@ void CMibRequest::SetFromNotification(const OVsnmpPdu& a_notification)
     }
 }
 
+bool CMibRequest::IsCancelled() const
+{
+    return OVsnmpIsCancelled(m_pCancel) != 0;
+}
+
 int CMibRequest::PlatformGet()
 {
     int nScratch = 0;
-    CSession session = OpenSession(m_strCommunity, m_strAddress, nScratch);
+    CSession session = OpenSession(m_strCommunity, m_strAddress, nScratch, m_nRetries, m_pCancel);
     auto fail = [this] {
         if (PlatformFailureTouchesList())
             MarkAllUnavailable();
@@ -321,7 +329,7 @@ int CMibRequest::PlatformWalk()
             m_values.resize(1);
         return -1;
     };
-    CSession session = OpenSession(m_strCommunity, m_strAddress, nScratch);
+    CSession session = OpenSession(m_strCommunity, m_strAddress, nScratch, m_nRetries, m_pCancel);
     if (!session) {
         int nError = OVsnmpErrno;
         TraceMib("OVsnmpGetNext:OVsnmpOpen ErrNO.=%d\n Commuity=%s Addr=%s\n", nError, m_strCommunity.c_str(),
@@ -404,7 +412,7 @@ int CMibRequest::PlatformSet()
         MarkAllUnavailable();
         return -1;
     };
-    CSession session = OpenSession(m_strCommunity, m_strAddress, nScratch);
+    CSession session = OpenSession(m_strCommunity, m_strAddress, nScratch, m_nRetries, m_pCancel);
     if (!session) {
         int nError = OVsnmpErrno;
         TraceMib("OVsnmpSet:OVsnmpOpen ErrNO.=%d\n Commuity=%s Addr=%s\n", nError, m_strCommunity.c_str(),

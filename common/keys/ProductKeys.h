@@ -23,6 +23,8 @@ inline constexpr wchar_t kRegTrapAccept[] = L"Trap_Accept";
 inline constexpr wchar_t kRegWriteEvent[] = L"Write_Event";
 inline constexpr wchar_t kRegPollingTime[] = L"Polling_Time";
 inline constexpr wchar_t kRegCommunityName[] = L"Community_Name";
+// How many printers Mapwick reads at once; not written by the install step.
+inline constexpr wchar_t kRegPollParallel[] = L"Poll_Parallel";
 
 // What the plug-in uses when a setting is missing or unreadable.
 inline constexpr unsigned long kDefaultStatusWatch = 1;
@@ -31,6 +33,7 @@ inline constexpr unsigned long kDefaultTrapAccept = 0;
 inline constexpr unsigned long kDefaultWriteEvent = 0;
 inline constexpr unsigned long kDefaultPollingTime = 5;  // minutes
 inline constexpr const auto& kDefaultCommunityName = kReadCommunityW;
+inline constexpr unsigned long kDefaultPollParallel = 64;
 
 // Window positions: one REG_DWORD per position name in "Control\WndPos".
 inline constexpr wchar_t kRegWndPosSubkey[] = L"WndPos";

@@ -78,6 +78,11 @@ OVSNMP_API void OVsnmpFreeCancel(OVsnmpCancel* cancel)
     delete cancel;
 }
 
+OVSNMP_API int OVsnmpIsCancelled(const OVsnmpCancel* cancel)
+{
+    return cancel && cancel->cancel.bCancelled.load() ? 1 : 0;
+}
+
 OVSNMP_API int OVsnmpSetCancel(OVsnmpSession* session, OVsnmpCancel* cancel)
 {
     if (!session || !session->data || session->data->kind != OVsnmpSessionData::Kind::Client) {

@@ -220,6 +220,8 @@ typedef struct OVsnmpCancel OVsnmpCancel;
 OVSNMP_API OVsnmpCancel* OVsnmpCreateCancel(void);
 OVSNMP_API void OVsnmpCancelRequests(OVsnmpCancel* cancel);
 OVSNMP_API void OVsnmpFreeCancel(OVsnmpCancel* cancel);
+/* Non-zero once the cancel is set. */
+OVSNMP_API int OVsnmpIsCancelled(const OVsnmpCancel* cancel);
 /* Gives a client session a cancel (null: none). -1 for no session. */
 OVSNMP_API int OVsnmpSetCancel(OVsnmpSession* session, OVsnmpCancel* cancel);
 

@@ -144,6 +144,11 @@ protected:
         m_options.strPathName = m_strRoot + L"\\OpenView";
         std::wstring strError;
         ASSERT_TRUE(InstallProduct(m_options, strError)) << wintest::Narrow(strError);
+        if (m_dwPollParallel != 0) {
+            CRegistry reg;
+            ASSERT_TRUE(reg.Open(HKEY_LOCAL_MACHINE, kRegControlKey, CRegistry::kWriteAccess));
+            ASSERT_TRUE(reg.SetDWORD(m_dwPollParallel, kRegPollParallel));
+        }
         m_platform = std::make_unique<ovwtest::CPlatformProcess>(
             L"mw", m_strRoot + L"\\OpenView\\databases\\openview\\mapdb", m_strPlatformArgs, m_bPlatformWindows);
         ASSERT_TRUE(m_platform->Started());
@@ -201,6 +206,9 @@ protected:
     // More options of the platform (set before SetUp).
     std::wstring m_strPlatformArgs;
     bool m_bPlatformWindows = false;
+    // Printers read at once (set before SetUp): one at a time unless a test
+    // says otherwise; 0 leaves the value out, so that the default holds.
+    DWORD m_dwPollParallel = 1;
     std::unique_ptr<ovwtest::CPlatformProcess> m_platform;
     std::unique_ptr<CRunningProgram> m_mapwick;
 };
