@@ -207,6 +207,54 @@ TEST_F(MapwickPolling, PollingOffGivesTheSymbolsTheirIpStatusBack)
     EXPECT_EQ(EndSession(), 0u);
 }
 
+// Printers read at once (the value left out: the default). A printer that
+// stops answering is shown so, and then gets one try a cycle, without
+// retries or the gateway, until it answers again.
+class MapwickPollingAtOnce : public MapwickPolling {
+protected:
+    void SetUp() override
+    {
+        m_dwPollParallel = 0;
+        MapwickPolling::SetUp();
+        ::SetEnvironmentVariableW(L"LUMET_SNMP_RETRIES", L"2");
+    }
+    std::string Id(std::size_t a_n) const { return "id: " + std::to_string(m_objects[a_n]); }
+};
+
+TEST_F(MapwickPollingAtOnce, ASilentPrinterBacksOffUntilItAnswersAgain)
+{
+    AddAlert(m_printer, 4, 3, 6, 1, 3, "Cover open");
+    StartAndWaitForFirstCycle();
+    EXPECT_EQ(Status(0), 4);
+    EXPECT_EQ(Status(1), 4);
+    EXPECT_NE(Events().find("severity 16 laser.example: Cover is open.\n"), std::string::npos) << Events();
+    EXPECT_NE(Events().find("severity 16 silent.example: A communication error has occurred.\n"), std::string::npos);
+    EXPECT_NE(Trace().find(Id(1) + ", no answer: back-off (one try, no retry)"), std::string::npos) << Trace();
+    EXPECT_NE(Trace().find("CThreadPolling::pollCycle(), printers done: 2 / 2, silent: 1"), std::string::npos);
+
+    m_printer.SetSilent(true);
+    PollNow();
+    EXPECT_NE(Trace().find(Id(0) + ", no answer: back-off"), std::string::npos) << Trace();
+    EXPECT_EQ(Status(0), 4);
+    const int nBefore = m_printer.CountDatagrams();
+    PollNow();
+    EXPECT_EQ(m_printer.CountDatagrams() - nBefore, 1) << "one try, no retry, no gateway";
+    EXPECT_EQ(Status(0), 4);
+
+    m_printer.SetSilent(false);
+    PollNow();
+    EXPECT_NE(Trace().find(Id(0) + ", answered: back-off ended"), std::string::npos) << Trace();
+    EXPECT_EQ(Status(0), 4);
+    // Each line once, as when printers are read one at a time: the
+    // communication error while it lasted; the cover, which never went
+    // away on the printer, is not written again.
+    const std::string events = Events();
+    EXPECT_EQ(Count(events, "laser.example: A communication error has occurred.\n"), 1u) << events;
+    EXPECT_EQ(Count(events, "laser.example: Cover is open.\n"), 1u) << events;
+    EXPECT_EQ(Count(events, "silent.example: A communication error has occurred.\n"), 1u) << events;
+    EXPECT_EQ(EndSession(), 0u);
+}
+
 // With a management station the events go to it as notifications.
 class MapwickEvents : public MapwickPolling {
 protected:

@@ -199,6 +199,37 @@ TEST_F(MapwickTraps, ARegisteredPrintersAlertsReachTheEventBrowser)
     EXPECT_EQ(EndSession(), 0u);
 }
 
+// Printers read at once: a trap re-reads its printer alone, and the cycles
+// keep their interval.
+class MapwickTrapsAtOnce : public MapwickTraps {
+protected:
+    void SetUp() override
+    {
+        m_dwPollParallel = 0;
+        MapwickTraps::SetUp();
+    }
+};
+
+TEST_F(MapwickTrapsAtOnce, ATrapRereadsOnlyItsPrinter)
+{
+    const std::string trace = Trace();
+    const std::size_t nCycles = Count(trace, "CThreadPolling::pollCycle(), printers: ");
+    const std::size_t nReads = Count(trace, "CThreadPolling::loadStatus(), id: ");
+    ASSERT_EQ(SnmpTrap(V1Alerts("vestry", "127.0.0.1")), 0);
+    ASSERT_TRUE(uidriver::WaitFor(
+        [&] { return Events().find("severity 16 laser.example: Cover is open. Out of paper.(Tray 1)\n") != std::string::npos; },
+        kWait))
+        << Events();
+    // Read once more (its start and end lines), without a cycle.
+    EXPECT_TRUE(uidriver::WaitFor([&] { return Count(Trace(), "CThreadPolling::loadStatus(), id: ") == nReads + 2; },
+                                  kWait))
+        << Trace();
+    ::Sleep(500);
+    EXPECT_EQ(Count(Trace(), "CThreadPolling::pollCycle(), printers: "), nCycles) << Trace();
+    EXPECT_EQ(Count(Trace(), "CThreadPolling::loadStatus(), id: "), nReads + 2) << Trace();
+    EXPECT_EQ(Count(Trace(), "bInterval=1"), 0u) << Trace();
+}
+
 TEST_F(MapwickTraps, TheCommunityChangedInSetupApplies)
 {
     HWND hSetup = ShowSetup();

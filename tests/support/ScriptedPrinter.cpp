@@ -163,7 +163,7 @@ int CScriptedPrinter::CountRequests(const char* a_pszOid) const
 
 std::vector<Datagram> CScriptedPrinter::Answer(const Request& a_request)
 {
-    if (a_request.command == 0xA3 && m_bIgnoreSets)
+    if ((a_request.command == 0xA3 && m_bIgnoreSets) || m_bSilent)
         return {};
     Datagram datagram;
     std::lock_guard<std::mutex> hold(m_lock);

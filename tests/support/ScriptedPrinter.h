@@ -40,6 +40,10 @@ public:
     void RefuseSet(const char* a_pszOid, std::int64_t a_nValue);
     // Sets are not answered at all, as by a printer that lost power.
     void IgnoreSets(bool a_bIgnore) { m_bIgnoreSets = a_bIgnore; }
+    // Nothing is answered at all, as by a printer switched off.
+    void SetSilent(bool a_bSilent) { m_bSilent = a_bSilent; }
+    // Every datagram received, retries included.
+    int CountDatagrams() const { return m_agent.RequestCount(); }
     // Sets seen with a variable below a_pszOid (each request once).
     int CountSets(const char* a_pszOid) const;
     // Requests seen whose first variable lies below a_pszOid, each counted
@@ -55,6 +59,7 @@ private:
     Oid m_delayed;
     int m_nDelayMs = 0;
     std::atomic<bool> m_bIgnoreSets{false};
+    std::atomic<bool> m_bSilent{false};
     FaultAgent m_agent;
 };
 
