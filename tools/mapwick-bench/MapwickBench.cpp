@@ -196,6 +196,13 @@ public:
     // Mapwick, once its main window is there and a moment later.
     bool StartMapwick()
     {
+        // Printers read at once, when the run says (else the default).
+        wchar_t parallel[16] = {};
+        if (::GetEnvironmentVariableW(L"LUMET_BENCH_PARALLEL", parallel, 16) > 0) {
+            const DWORD dw = std::wcstoul(parallel, nullptr, 10);
+            ::RegSetKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Lumet\\Lumet for OpenView\\Control", L"Poll_Parallel",
+                              REG_DWORD, &dw, sizeof dw);
+        }
         std::wstring strCommand = L"\"" + Folder() + L"Mapwick.exe\"";
         STARTUPINFOW si{};
         si.cb = sizeof si;
