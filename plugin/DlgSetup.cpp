@@ -2,8 +2,11 @@
 
 #include <commctrl.h>
 
+#include <cstdio>
+
 #include "Application.h"
 #include "ProductKeys.h"
+#include "ResourceStringTable.h"
 #include "Utf8.h"
 #include "Registry.h"
 #include "res/accelerators.h"
@@ -15,6 +18,9 @@ constexpr UINT kIdProgramIcon = 129;
 
 // The community stays within what the settings store reads back.
 constexpr int kMaxCommunity = 256;
+// The last cycle's line.
+constexpr unsigned kIdsLastCycle = 1010;
+constexpr unsigned kIdsNoCycleYet = 1011;
 
 std::wstring Trimmed(const std::wstring& a_str)
 {
@@ -93,6 +99,20 @@ void CDlgSetup::SaveSettings()
     reg.Close();
 }
 
+void CDlgSetup::ShowLastCycle(const CLastCycle& a_cycle)
+{
+    std::string strText;
+    if (a_cycle.nMs < 0) {
+        strText = ResourceStrings().Load(kIdsNoCycleYet);
+    } else {
+        char seconds[32] = {};
+        std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(a_cycle.nMs) / 1000.0);
+        strText = FormatTableText(ResourceStrings().Load(kIdsLastCycle),
+                                  {seconds, static_cast<unsigned>(a_cycle.nPrinters), static_cast<unsigned>(a_cycle.nSilent)});
+    }
+    ::SetDlgItemTextW(GetSafeHwnd(), IDC_LAST_CYCLE, winui::WideFromUtf8(strText).c_str());
+}
+
 void CDlgSetup::EnableOK(bool a_bOn)
 {
     if (HWND hOk = ::GetDlgItem(GetSafeHwnd(), IDOK))
@@ -125,6 +145,7 @@ BOOL CDlgSetup::OnInitDialog()
                                                       ::GetSystemMetrics(SM_CYSMICON), LR_SHARED)))
         ::SendMessageW(GetSafeHwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(hIcon));
     m_nTimer = ::SetTimer(GetSafeHwnd(), kTimerId, kTimerPeriod, nullptr);
+    ShowLastCycle(CLastCycle{});
     return TRUE;
 }
 

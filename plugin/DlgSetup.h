@@ -10,6 +10,7 @@
 #include <string>
 
 #include "DlgModaless.h"
+#include "MapwickCore.h"
 #include "MapwickSettings.h"
 
 // What the Setup window tells the program it belongs to.
@@ -40,6 +41,9 @@ public:
     // Writes the six values; nothing when the key cannot be opened.
     void SaveSettings();
     void EnableOK(bool a_bOn);
+    // The read-only line under the interval: how long the last polling
+    // cycle took and how many printers did not answer.
+    void ShowLastCycle(const CLastCycle& a_cycle);
 
     // The members bound to the controls.
     winui::Window m_ctlSpin;

@@ -531,6 +531,13 @@ bool CMapwickApp::EnableTrap(bool a_bTrap)
     return bExisted;
 }
 
+void CMapwickApp::OnSetupTimer()
+{
+    DeleteWaitingThread(false);
+    if (m_pDlgSetup)
+        m_pDlgSetup->ShowLastCycle(m_core.LastCycle());
+}
+
 void CMapwickApp::WakePrinter(std::uint32_t a_nObject)
 {
     std::lock_guard<std::mutex> hold(m_lockPolling);
@@ -1048,6 +1055,7 @@ void CMapwickApp::OnAction(const char* a_pszAction, const OVwObjectIdList* a_pSe
         if (!IsCurrentMap(a_pMap) || !m_pDlgSetup)
             return;
         const HWND hWnd = m_pDlgSetup->GetSafeHwnd();
+        m_pDlgSetup->ShowLastCycle(m_core.LastCycle());
         ::ShowWindow(hWnd, SW_SHOWNORMAL);
         ::SetForegroundWindow(hWnd);
     } else if (strAction == "Help") {

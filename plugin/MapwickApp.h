@@ -122,7 +122,7 @@ public:
 
     // The Setup window's calls.
     void OnSettingsAccepted(const CMapwickSettings& a_settings) override;
-    void OnSetupTimer() override { DeleteWaitingThread(false); }
+    void OnSetupTimer() override;
     bool OnMainWindowMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam) override
     {
         return OnRegisteredMessage(a_msg, a_wParam, a_lParam);

@@ -74,6 +74,7 @@ scale() {
         "$root/tools/snmp-responder.sh" start --state "$rstate" --port "$rport" --first 127.1.0.1 --count "$n" \
           --devices laser,inkjet,othermaker,impact,host,xeth,emulate,twodev,mixedcase "${every[@]}" >/dev/null
         echo "== discovery, $n nodes, $silent % silent, $parallel at once"
+        LUMET_SNMP_PORT=$rport "$native/tools/poll-reference" search "$rstate/map" "$parallel" || true
         LUMET_SNMP_PORT=$rport run search-list "$list" || true
         "$root/tools/snmp-responder.sh" start --state "$rstate" --port "$rport" --first 127.1.0.1 --count "$n" \
           --devices laser,inkjet,impact,xeth,emulate,twodev,mixedcase "${every[@]}" >/dev/null

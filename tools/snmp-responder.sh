@@ -13,6 +13,8 @@
 #   --devices A,B,...  devices (data files of tests/data/printers) given to
 #                      the addresses in turn (default: the responder's)
 #   --silent-every K   every K-th address is bound but never answers
+#   --changing-every K every K-th answering address has an alert that comes
+#   --change-seconds S and goes every S seconds (default 20)
 #   --bin FILE         the responder to run; by default it is built natively,
 #                      optimised and without sanitizers, in build/bench
 #
@@ -31,7 +33,7 @@ while [ $# -gt 0 ]; do
     --port) port=$2; shift 2 ;;
     --first) first=$2; shift 2 ;;
     --count) count=$2; shift 2 ;;
-    --devices|--silent-every) extra+=("$1" "$2"); shift 2 ;;
+    --devices|--silent-every|--changing-every|--change-seconds) extra+=("$1" "$2"); shift 2 ;;
     --bin) bin=$2; shift 2 ;;
     *) echo "snmp-responder: unknown option $1" >&2; exit 2 ;;
   esac

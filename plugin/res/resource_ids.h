@@ -29,7 +29,7 @@ inline constexpr int kCommands[] = {ID_CMD_HELP};
 inline constexpr int kSetupControls[] = {kIdOk,           kIdCancel,         ID_CMD_HELP,      IDC_STATUS_WATCH,
                                          IDC_POLLING_TIME, IDC_POLLING_SPIN, IDC_AUTO_SEARCH,  IDC_INTERVAL_LABEL,
                                          IDC_TRAP_ACCEPT,  IDC_COMMUNITY_LABEL, IDC_MINUTES_LABEL, IDC_WRITE_EVENT,
-                                         IDC_COMMUNITY};
+                                         IDC_COMMUNITY,    IDC_LAST_CYCLE};
 inline constexpr int kSearchControls[] = {IDC_SEARCH_MESSAGE, IDC_SEARCH_PROGRESS, kIdCancel};
 inline constexpr int kAboutControls[] = {IDC_ABOUT_PRODUCT, IDC_ABOUT_COPYRIGHT, kIdOk};
 inline constexpr int kMessageControls[] = {kIdOk, IDC_MESSAGE_ICON, IDC_MESSAGE_TEXT};

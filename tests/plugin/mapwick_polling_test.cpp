@@ -255,6 +255,27 @@ TEST_F(MapwickPollingAtOnce, ASilentPrinterBacksOffUntilItAnswersAgain)
     EXPECT_EQ(EndSession(), 0u);
 }
 
+// Polling switched off while printers are being read: what waits for an
+// answer is cancelled at once, not at its time-out, and nothing is reported
+// for it.
+TEST_F(MapwickPollingAtOnce, PollingStoppedMidCycleCancelsWhatIsWaiting)
+{
+    ::SetEnvironmentVariableW(L"LUMET_SNMP_TIMEOUT_MS", L"60000");
+    StartMapwick();
+    ASSERT_TRUE(WaitForTrace("CThreadPolling::loadStatus(), " + Id(1) + ", address: 127.0.0.2")) << Trace();
+    ::Sleep(300);
+    HWND hSetup = ShowSetup();
+    ASSERT_NE(hSetup, nullptr);
+    uidriver::ClickButton(hSetup, kIdStatusWatch);
+    ASSERT_TRUE(uidriver::WaitFor([&] { return ::IsWindowEnabled(Control(hSetup, IDOK)) != FALSE; }));
+    uidriver::ClickButton(hSetup, IDOK);
+    // Well within the minute the silent printer's request would wait.
+    EXPECT_TRUE(WaitForTrace("CThreadPolling::ExitInstance(), end", 20000)) << Trace();
+    EXPECT_EQ(Events().find("silent.example"), std::string::npos) << Events();
+    EXPECT_EQ(Trace().find(Id(1) + ", no answer: back-off"), std::string::npos) << Trace();
+    EXPECT_EQ(EndSession(), 0u);
+}
+
 // With a management station the events go to it as notifications.
 class MapwickEvents : public MapwickPolling {
 protected:

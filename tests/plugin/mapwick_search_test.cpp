@@ -81,6 +81,8 @@ protected:
         return a_doc.ReadFile(bytes, bytes[4] | bytes[5] << 8 | bytes[6] << 16 | static_cast<std::uint32_t>(bytes[7]) << 24);
     }
     std::size_t Tested() const { return Count(Trace(), ", address: "); }
+    // A search of a map of the maker's printers, others and a silent node.
+    void WholeMapSearch();
     HWND WaitForWindow(int a_nId)
     {
         HWND hWnd = nullptr;
@@ -89,7 +91,7 @@ protected:
     }
 };
 
-TEST_F(MapwickSearch, AWholeMapSearchRegistersExactlyTheMakersPrinters)
+void MapwickSearch::WholeMapSearch()
 {
     const wchar_t* pszPort = _wgetenv(L"LUMET_SNMP_PORT");
     ASSERT_NE(pszPort, nullptr);
@@ -149,6 +151,49 @@ TEST_F(MapwickSearch, AWholeMapSearchRegistersExactlyTheMakersPrinters)
     // Its only object was offered through the first submap: no count was
     // kept for it, so it is not marked searched.
     EXPECT_EQ(saved.m_submaps.GetState(std::stoul(submap)), 1);
+    EXPECT_EQ(EndSession(), 0u);
+}
+
+TEST_F(MapwickSearch, AWholeMapSearchRegistersExactlyTheMakersPrinters)
+{
+    WholeMapSearch();
+}
+
+// Nodes tested at once (the value left out: the default).
+class MapwickSearchAtOnce : public MapwickSearch {
+protected:
+    void SetUp() override
+    {
+        m_dwPollParallel = 0;
+        MapwickSearch::SetUp();
+    }
+};
+
+TEST_F(MapwickSearchAtOnce, AWholeMapSearchRegistersExactlyTheMakersPrinters)
+{
+    WholeMapSearch();
+}
+
+// Another map opened while every node waits for its answer: what waits is
+// cancelled at once, not at its time-out, and nothing is reported for it.
+TEST_F(MapwickSearchAtOnce, AMapChangedUnderASearchCancelsWhatIsWaiting)
+{
+    ::SetEnvironmentVariableW(L"LUMET_SNMP_TIMEOUT_MS", L"60000");
+    SilentNodes(L"1", 100, 12);
+    MakeMap(L"Other");
+    StartMapwick();
+    ASSERT_TRUE(uidriver::WaitFor([&] { return Tested() >= 12; }, kWait)) << Trace();
+    Ctl(L"open Other");
+    HWND hBox = WaitForWindow(kIdMessageIcon);
+    ASSERT_NE(hBox, nullptr);
+    // Well within the minute each node's request would wait.
+    EXPECT_TRUE(WaitForTrace("***Search Cancel!!!")) << Trace();
+    ASSERT_TRUE(CloseBox(hBox));
+    ASSERT_TRUE(WaitForTrace("CMapwickApp::OnMapOpen(), name: Other, map-id: 2, start")) << Trace();
+    const std::string trace = Trace();
+    EXPECT_EQ(Count(trace, ", cancelled"), 12u) << trace;
+    EXPECT_EQ(Count(trace, "CThreadSearch::searchObjects(), id: "), 24u) << "each node's start and its cancel";
+    EXPECT_EQ(trace.find("OnFinishSearchSymbol(1)"), std::string::npos);
     EXPECT_EQ(EndSession(), 0u);
 }
 

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -437,6 +438,49 @@ TEST_F(SnmpResponderTest, MapFollowsTheDevicesInTurnAndTheSilentOnes)
     EXPECT_EQ(run.output,
               "127.77.0.1 laser\n127.77.0.2 host\n127.77.0.3 inkjet\n127.77.0.4 laser silent\n"
               "127.77.0.5 host\n127.77.0.6 inkjet\n127.77.0.7 laser\n");
+}
+
+// With --changing-every, an answering printer's critical alert comes and
+// goes with the period, each printer in its own phase; silent ones stay
+// silent and the map says which change.
+TEST_F(SnmpResponderTest, ChangingPrintersAlertComesAndGoes)
+{
+    const fs::path dir = s_dir / "changing";
+    fs::create_directories(dir);
+    Responder changing(dir, "127.77.1.1",
+                       {"--count", "3", "--devices", "laser", "--silent-every", "3", "--changing-every", "1",
+                        "--change-seconds", "1"});
+    ASSERT_NE(changing.Pid(), 0) << ReadAll(dir / "responder.log");
+    auto severity = [&](int a_index) {
+        const std::string peer = "127.77.1." + std::to_string(1 + a_index) + ":" + std::to_string(changing.Port());
+        OVsnmpSession* session = OVsnmpOpen("vestry", peer.c_str(), OVSNMP_DEFAULT_RETRIES, 0, OVSNMP_DEFAULT_PORT,
+                                            OVSNMP_DEFAULT_PORT, nullptr, nullptr);
+        const Oid oid = ParseOid("1.3.6.1.2.1.43.18.1.1.2.1.99");
+        Pdu request(OVsnmpCreatePdu(OVSNMP_GET_REQ));
+        OVsnmpAddNullVarBind(request.get(), oid.data(), static_cast<std::uint32_t>(oid.size()));
+        Pdu response(OVsnmpBlockingSend(session, request.get()));
+        OVsnmpClose(session);
+        if (!response)
+            return -2;  // no answer
+        if (response->error_status != 0 || !response->variables || !response->variables->val.integer)
+            return -1;  // no such alert
+        return *response->variables->val.integer;
+    };
+    std::set<int> seen[2];
+    for (int i = 0; i < 40 && (seen[0].size() < 2 || seen[1].size() < 2); ++i) {
+        for (int a : {0, 1})
+            seen[a].insert(severity(a));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (int a : {0, 1})
+        EXPECT_EQ(seen[a], (std::set<int>{-1, 3})) << a;
+    testagent::SetEnv("LUMET_SNMP_TIMEOUT_MS", "300");
+    testagent::SetEnv("LUMET_SNMP_RETRIES", "0");
+    EXPECT_EQ(severity(2), -2);
+    const Ended run = RunToEnd({"--first", "127.77.1.1", "--count", "3", "--port", "1", "--devices", "laser",
+                                "--silent-every", "3", "--changing-every", "1", "--print-map"},
+                               dir / "map");
+    EXPECT_EQ(run.output, "127.77.1.1 laser changing\n127.77.1.2 laser changing\n127.77.1.3 laser silent\n");
 }
 
 TEST_F(SnmpResponderTest, BadStartIsReportedAndFails)

@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,7 @@
 #include "Platform.h"
 #include "SearchProbe.h"
 #include "Setup.h"
+#include "WorkPool.h"
 
 namespace {
 
@@ -347,6 +349,17 @@ std::size_t CountOf(const std::string& a_strText, const std::string& a_strWhat)
     return n;
 }
 
+// Nodes read at once, as Mapwick is told (LUMET_BENCH_PARALLEL; else its
+// default).
+std::size_t BenchParallel()
+{
+    wchar_t parallel[16] = {};
+    if (::GetEnvironmentVariableW(L"LUMET_BENCH_PARALLEL", parallel, 16) == 0)
+        return 64;
+    const unsigned long n = std::wcstoul(parallel, nullptr, 10);
+    return n == 0 ? 1 : n;
+}
+
 // The nodes of a list: "ADDRESS DEVICE [silent]" lines.
 std::vector<CNode> LoadNodes(const std::wstring& a_strFile)
 {
@@ -374,19 +387,22 @@ int Search(const std::vector<CNode>& a_nodes)
     auto alone = [&] {
         nGets = 0;
         nPrinters = nOthers = nSilent = 0;
+        std::mutex lock;
         const Clock::time_point tAlone = Clock::now();
-        for (const CNode& node : nodes) {
-            CSearchObject object;
-            object.strAddress = node.strAddress;
-            object.bPlatform = true;
-            if (checkPrinter(object)) {
-                loadMarkerTech(object);
-                nGets += 4;
-                ++nPrinters;
-            } else {
-                nGets += 1;
-                ++(std::string(node.pszKind) == "silent" ? nSilent : nOthers);
-            }
+        {
+            CWorkPool pool(BenchParallel());
+            for (const CNode& node : nodes)
+                pool.Submit([&, node] {
+                    CSearchObject object;
+                    object.strAddress = node.strAddress;
+                    object.bPlatform = true;
+                    const bool bFound = checkPrinter(object);
+                    if (bFound)
+                        loadMarkerTech(object);
+                    std::lock_guard<std::mutex> hold(lock);
+                    nGets += bFound ? 4 : 1;
+                    ++(bFound ? nPrinters : std::string(node.pszKind) == "silent" ? nSilent : nOthers);
+                });
         }
         return Ms(Clock::now() - tAlone);
     };
@@ -423,7 +439,7 @@ int Search(const std::vector<CNode>& a_nodes)
     std::printf("nodes: %d printers, %d other devices, %d silent (%zu gets and %d time-outs)\n", nPrinters, nOthers,
                 nSilent, nGets, nSilent);
     std::printf("printer symbols after the search: %zu of %d\n", nMarked, nPrinters);
-    std::printf("the exchanges alone, one after the other: %.0f ms (%.0f before, %.0f after)\n", msAlone,
+    std::printf("the exchanges alone, %zu at once (Wine):    %.0f ms (%.0f before, %.0f after)\n", BenchParallel(), msAlone,
                 msAloneBefore, msAloneAfter);
     std::printf("the search, publish to saved file:        %.0f ms\n", msSearch);
     std::printf("ratio: %.3f\n", msAlone > 0 ? msSearch / msAlone : 0.0);
@@ -444,10 +460,13 @@ int Search(int a_nPrinters, int a_nOthers, int a_nSilent)
     return Search(nodes);
 }
 
-int Poll(const std::vector<std::string>& a_addresses, int a_nSilent)
+int Poll(const std::vector<std::string>& a_addresses, const std::vector<bool>& a_silent)
 {
     const std::vector<std::string>& addresses = a_addresses;
     const int a_nPrinters = static_cast<int>(addresses.size());
+    int a_nSilent = 0;
+    for (bool bSilent : a_silent)
+        a_nSilent += bSilent ? 1 : 0;
 
     // The exchanges alone: each printer's alert table and the names its
     // alerts need, one printer after the other.
@@ -455,17 +474,30 @@ int Poll(const std::vector<std::string>& a_addresses, int a_nSilent)
     std::size_t nRequests = 0;
     auto alone = [&] {
         nRequests = 0;
+        std::mutex lock;
+        const std::size_t nParallel = BenchParallel();
         const Clock::time_point tAlone = Clock::now();
-        for (const std::string& strAddress : addresses) {
-            CMibRequest request;
-            request.SetIpAddress(strAddress);
-            request.SetCommunity("vestry");
-            request.SetAccessMode(accessPlatformFirst);
-            CAlertTable alerts;
-            LoadAlerts(request, 1, rulesMapwick, MapwickStringTable(), alerts);
-            nRequests += 1;
-            for (const auto& [nIndex, alert] : alerts.Alerts())
-                nRequests += ComponentNameOid(alert).GetCount() > 0 ? 1 : 0;
+        {
+            CWorkPool pool(nParallel);
+            for (std::size_t i = 0; i < addresses.size(); ++i)
+                pool.Submit([&, i] {
+                    CMibRequest request;
+                    request.SetIpAddress(addresses[i]);
+                    request.SetCommunity("vestry");
+                    request.SetAccessMode(accessPlatformFirst);
+                    // What a printer in back-off gets, when several are read at once.
+                    if (nParallel > 1 && a_silent[i]) {
+                        request.SetAccessMode(accessPlatform);
+                        request.SetRetries(0);
+                    }
+                    CAlertTable alerts;
+                    LoadAlerts(request, 1, rulesMapwick, MapwickStringTable(), alerts);
+                    std::size_t n = 1;
+                    for (const auto& [nIndex, alert] : alerts.Alerts())
+                        n += ComponentNameOid(alert).GetCount() > 0 ? 1 : 0;
+                    std::lock_guard<std::mutex> hold(lock);
+                    nRequests += n;
+                });
         }
         return Ms(Clock::now() - tAlone);
     };
@@ -522,7 +554,7 @@ int Poll(const std::vector<std::string>& a_addresses, int a_nSilent)
     const double msAlone = std::min(msAloneBefore, msAloneAfter);
     std::printf("printers: %d answering, %d silent (%zu requests and %d time-outs)\n", a_nPrinters - a_nSilent,
                 a_nSilent, nRequests, a_nSilent);
-    std::printf("the exchanges alone, one after the other: %.0f ms (%.0f before, %.0f after)\n", msAlone,
+    std::printf("the exchanges alone, %zu at once (Wine):    %.0f ms (%.0f before, %.0f after)\n", BenchParallel(), msAlone,
                 msAloneBefore, msAloneAfter);
     std::printf("symbols after the cycle: %zu normal, %zu warning, %zu critical\n", nNormal, nWarning, nCritical);
     std::printf("one cycle, woken to its end:               %.0f ms\n", msCycle);
@@ -536,21 +568,24 @@ int Poll(const std::vector<std::string>& a_addresses, int a_nSilent)
 int Poll(int a_nPrinters, int a_nSilent)
 {
     std::vector<std::string> addresses;
-    for (int i = 0; i < a_nPrinters; ++i)
+    std::vector<bool> silent;
+    for (int i = 0; i < a_nPrinters; ++i) {
         addresses.push_back(i < a_nSilent ? "127.0.0." + std::to_string(100 + i) : kPrinters[i % 6]);
-    return Poll(addresses, a_nSilent);
+        silent.push_back(i < a_nSilent);
+    }
+    return Poll(addresses, silent);
 }
 
 // The printers of a list, the silent ones among them.
 int PollList(const std::vector<CNode>& a_nodes)
 {
     std::vector<std::string> addresses;
-    int nSilent = 0;
+    std::vector<bool> silent;
     for (const CNode& node : a_nodes) {
         addresses.push_back(node.strAddress);
-        nSilent += std::string(node.pszKind) == "silent";
+        silent.push_back(std::string(node.pszKind) == "silent");
     }
-    return Poll(addresses, nSilent);
+    return Poll(addresses, silent);
 }
 
 // What one call to the platform costs: a request and its answer on the pipe.

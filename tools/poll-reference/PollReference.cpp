@@ -1,11 +1,13 @@
 // The reference for tools/bench-mapwick.sh: the exchanges of one polling
-// cycle over the printers of a list, with the same number in flight as
-// Mapwick, done by a plain client of our request layer (natively, where
-// the machine's own limit is). Answering printers get the alert table and
-// the names its alerts need, through the platform library first; silent
-// ones what a printer in back-off gets, one try of the first request.
+// cycle (or of a discovery) over the nodes of a list, with the same number
+// in flight as Mapwick, done by a plain client of our request layer
+// (natively, where the machine's own limit is). In a cycle, answering
+// printers get the alert table and the names its alerts need, through the
+// platform library first; silent ones what a printer in back-off gets, one
+// try of the first request. In a discovery every node gets what the search
+// asks of it.
 //
-//   poll-reference LIST PARALLEL   (LIST: "address device [silent]" lines)
+//   poll-reference [search] LIST PARALLEL   (LIST: "address device [silent]" lines)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,12 +21,18 @@
 #include "MapwickStrings.h"
 #include "MibRequest.h"
 #include "PrinterAlert.h"
+#include "SearchProbe.h"
 #include "WorkPool.h"
 
 int main(int a_argc, char** a_argv)
 {
+    const bool bSearch = a_argc > 1 && std::string(a_argv[1]) == "search";
+    if (bSearch) {
+        --a_argc;
+        ++a_argv;
+    }
     if (a_argc < 3) {
-        std::fprintf(stderr, "usage: poll-reference LIST PARALLEL\n");
+        std::fprintf(stderr, "usage: poll-reference [search] LIST PARALLEL\n");
         return 2;
     }
     std::ifstream in(a_argv[1]);
@@ -56,6 +64,18 @@ int main(int a_argc, char** a_argv)
         CWorkPool pool(static_cast<std::size_t>(nParallel > 0 ? nParallel : 1));
         for (const CPrinter& printer : printers)
             pool.Submit([&, printer] {
+                if (bSearch) {
+                    CSearchObject object;
+                    object.strAddress = printer.strAddress;
+                    object.bPlatform = true;
+                    const bool bFound = checkPrinter(object);
+                    if (bFound)
+                        loadMarkerTech(object);
+                    std::lock_guard<std::mutex> hold(lock);
+                    nRequests += bFound ? 4 : 1;
+                    nAnswered += bFound ? 1 : 0;
+                    return;
+                }
                 CMibRequest request;
                 request.SetIpAddress(printer.strAddress);
                 request.SetCommunity("vestry");
@@ -74,7 +94,8 @@ int main(int a_argc, char** a_argv)
     }
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::printf("reference: %zu printers, %zu answered, %zu requests, %d in flight: %.0f ms\n", printers.size(),
-                nAnswered, nRequests, nParallel, ms);
+    std::printf("native reference, %s: %zu nodes, %zu %s, %zu requests, %d in flight: %.0f ms\n",
+                bSearch ? "discovery" : "polling cycle", printers.size(), nAnswered, bSearch ? "printers" : "answered",
+                nRequests, nParallel, ms);
     return 0;
 }

@@ -6,12 +6,16 @@
 // device's data between its addresses.
 //
 //   snmp-responder --first A --count N --port P [--devices NAME,...]
-//                  [--silent-every K] [--communities "C ..."] [--data DIR]
-//                  [--pid-file FILE] [--print-map]
+//                  [--silent-every K] [--changing-every K [--change-seconds S]]
+//                  [--communities "C ..."] [--data DIR] [--pid-file FILE] [--print-map]
 //
 // Address i (0 for A) serves device i % (number of devices) of --devices;
 // with --silent-every K an address with i % K == K-1 is bound but never
-// answers, so that a request to it times out. --print-map prints every
+// answers, so that a request to it times out. With --changing-every K an
+// answering address with i % K == 0 has a critical alert (the cover open,
+// alert 99) that comes and goes every S seconds (default 20), each such
+// address in its own phase, so that alerts change while a polling cycle
+// runs. --print-map prints every
 // address with its device and exits. A set is kept for its address only,
 // until the responder ends. A datagram with another community, of another
 // version or another PDU is dropped.
@@ -31,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <span>
 #include <string>
@@ -233,6 +238,8 @@ struct Options {
     std::uint16_t port = 0;
     std::vector<std::string> devices{"laser", "inkjet", "impact", "othermaker", "host"};
     std::uint32_t silentEvery = 0;
+    std::uint32_t changingEvery = 0;
+    std::uint32_t changeSeconds = 20;
     std::vector<std::string> communities{"vestry", "public", "rivod"};
     std::string dataDir = LUMET_PRINTER_DATA;
     std::string pidFile;
@@ -253,9 +260,28 @@ public:
             }
             m_pattern.push_back(static_cast<std::size_t>(it - loaded.begin()));
         }
+        for (const Device& device : m_devices)
+            m_altered.push_back(WithCoverAlert(device));
     }
 
-    const Device& DeviceOf(std::uint32_t a_address) const { return m_devices[m_pattern[a_address % m_pattern.size()]]; }
+    const Device& DeviceOf(std::uint32_t a_address) const
+    {
+        const std::size_t n = m_pattern[a_address % m_pattern.size()];
+        return HasChangedAlert(a_address) ? m_altered[n] : m_devices[n];
+    }
+    bool IsChanging(std::uint32_t a_address) const
+    {
+        return m_options.changingEvery && a_address % m_options.changingEvery == 0 && !IsSilent(a_address);
+    }
+    // The changing alert is there in every other period of the address.
+    bool HasChangedAlert(std::uint32_t a_address) const
+    {
+        if (!IsChanging(a_address))
+            return false;
+        const std::uint64_t nPeriod =
+            static_cast<std::uint64_t>(std::time(nullptr)) / m_options.changeSeconds + a_address / m_options.changingEvery;
+        return nPeriod % 2 == 1;
+    }
     bool IsSilent(std::uint32_t a_address) const
     {
         return m_options.silentEvery && a_address % m_options.silentEvery == m_options.silentEvery - 1;
@@ -380,8 +406,39 @@ private:
             m_written[key] = std::move(value);
     }
 
+    // The device with alert 99 of device 1 added: critical, cover open.
+    static Device WithCoverAlert(const Device& a_device)
+    {
+        Device altered = a_device;
+        auto add = [&](std::uint32_t a_nColumn, std::uint8_t a_type, std::int64_t a_n, const std::string& a_text) {
+            Object object;
+            object.oid = {1, 3, 6, 1, 2, 1, 43, 18, 1, 1, a_nColumn, 1, 99};
+            object.value.type = a_type;
+            if (a_type == OVSNMP_OCTET_STRING)
+                object.value.bytes = a_text;
+            else
+                object.value.words = {static_cast<std::uint32_t>(a_n)};
+            altered.objects.push_back(std::move(object));
+        };
+        add(2, OVSNMP_INTEGER, 3, "");     // severity: critical
+        add(3, OVSNMP_INTEGER, 3, "");     // training level
+        add(4, OVSNMP_INTEGER, 6, "");     // group: cover
+        add(5, OVSNMP_INTEGER, 1, "");     // group index
+        add(6, OVSNMP_INTEGER, 1, "");     // location
+        add(7, OVSNMP_INTEGER, 3, "");     // code: cover open
+        add(8, OVSNMP_OCTET_STRING, 0, "Cover open");
+        add(9, OVSNMP_TIMETICKS, 100, "");
+        std::sort(altered.objects.begin(), altered.objects.end(),
+                  [](const Object& a, const Object& b) { return a.oid < b.oid; });
+        altered.objects.erase(std::unique(altered.objects.begin(), altered.objects.end(),
+                                          [](const Object& a, const Object& b) { return a.oid == b.oid; }),
+                              altered.objects.end());
+        return altered;
+    }
+
     const Options& m_options;
     std::vector<Device> m_devices;   // each loaded once
+    std::vector<Device> m_altered;   // the same, with the changing alert
     std::vector<std::size_t> m_pattern;  // --devices as indexes into m_devices
     std::unordered_map<std::uint64_t, Value> m_written;  // (address << 32 | object) -> value set there
 };
@@ -398,6 +455,7 @@ std::string AddressText(std::uint32_t a_address)
 {
     Die(a_message +
             "\nusage: snmp-responder --first A --count N --port P [--devices NAME,...] [--silent-every K]\n"
+            "                      [--changing-every K [--change-seconds S]]\n"
             "                      [--communities \"C ...\"] [--data DIR] [--pid-file FILE] [--print-map]",
         2);
 }
@@ -440,6 +498,12 @@ Options ParseOptions(int a_argc, char** a_argv)
                 bad();
         } else if (option == "--silent-every") {
             if (!ParseNumber(value, options.silentEvery) || options.silentEvery < 2)
+                bad();
+        } else if (option == "--changing-every") {
+            if (!ParseNumber(value, options.changingEvery) || options.changingEvery < 1)
+                bad();
+        } else if (option == "--change-seconds") {
+            if (!ParseNumber(value, options.changeSeconds) || options.changeSeconds < 1)
                 bad();
         } else if (option == "--communities") {
             options.communities = list(value, " ,");
@@ -497,7 +561,7 @@ int main(int a_argc, char** a_argv)
     if (options.printMap) {
         for (std::uint32_t i = 0; i < options.count; ++i)
             std::printf("%s %s%s\n", AddressText(options.first + i).c_str(), responder.DeviceOf(i).name.c_str(),
-                        responder.IsSilent(i) ? " silent" : "");
+                        responder.IsSilent(i) ? " silent" : responder.IsChanging(i) ? " changing" : "");
         return 0;
     }
     RaiseDescriptorLimit(options.count);
