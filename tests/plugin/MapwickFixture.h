@@ -38,6 +38,7 @@ constexpr int kIdCommunity = 1013;
 constexpr int kIdIntervalLabel = 1014;
 constexpr int kIdCommunityLabel = 1015;
 constexpr int kIdMinutesLabel = 1018;
+constexpr int kIdLastCycle = 1030;
 
 inline std::wstring TempFolder(const std::wstring& a_strName)
 {

@@ -231,6 +231,14 @@ TEST_F(MapwickPollingAtOnce, ASilentPrinterBacksOffUntilItAnswersAgain)
     EXPECT_NE(Events().find("severity 16 silent.example: A communication error has occurred.\n"), std::string::npos);
     EXPECT_NE(Trace().find(Id(1) + ", no answer: back-off (one try, no retry)"), std::string::npos) << Trace();
     EXPECT_NE(Trace().find("CThreadPolling::pollCycle(), printers done: 2 / 2, silent: 1"), std::string::npos);
+    // The Setup window tells of the last cycle.
+    HWND hSetup = ShowSetup();
+    ASSERT_NE(hSetup, nullptr);
+    const std::wstring strCycle = uidriver::WindowText(Control(hSetup, kIdLastCycle));
+    EXPECT_EQ(strCycle.rfind(L"Last cycle: ", 0), 0u) << wintest::Narrow(strCycle);
+    EXPECT_NE(strCycle.find(L" s, 2 printers, 1 not answering."), std::wstring::npos) << wintest::Narrow(strCycle);
+    uidriver::SaveWindowBitmap(hSetup, L"mapwick_setup_cycle.bmp");
+    ::ShowWindow(hSetup, SW_HIDE);
 
     m_printer.SetSilent(true);
     PollNow();
