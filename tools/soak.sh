@@ -6,7 +6,8 @@
 #   tools/soak.sh [MINUTES [PRINTERS]]     (default 60 minutes, 100 printers)
 #
 # The printers are copies of the maker's simulated printers at 127.0.2.1 and
-# up, all on one map. Every 10 seconds one printer, chosen at random, gets a
+# up, 250 to a /24 (127.0.3.1 follows 127.0.2.250), each /24 served by an
+# snmpsimd of its own, all on one map. Every 10 seconds one printer, chosen at random, gets a
 # critical paper jam (a new alert index; every other one also sends its
 # trap), or loses the jam it has had for 150 seconds or more (so that at
 # least two polls see each one). At the start and every ten minutes it
@@ -27,11 +28,15 @@ port=${LUMET_SOAK_PORT:-16191}
 build=${LUMET_BUILD_DIR:-$root/build}/windows
 bin=$build/bin
 state=$root/build/soak
-net=127.0.2
+# Printer i (from 1) is host $(host i) of net $(net_of i).
+net_of() { echo "127.0.$((2 + ($1 - 1) / 250))"; }
+host_of() { echo $((($1 - 1) % 250 + 1)); }
+group_of() { echo $((($1 - 1) / 250)); }
+groups=$(((count + 249) / 250))
 
 cmake --build "$build" --target Vigilo Mapwick ovw ovwctl ovw_client ovsnmp kestrel lumet-setup windump procstat >/dev/null
 mkdir -p "$state"
-rm -rf "$state/net" "$state/station" "$state/printers"
+rm -rf "$state/net" "$state/station" "$state"/printers*
 # shellcheck source=lib-process.sh
 . "$root/tools/lib-process.sh"
 # shellcheck source=lib-wine.sh
@@ -40,7 +45,14 @@ rm -rf "$state/net" "$state/station" "$state/printers"
 . "$root/tools/lib-product.sh"
 product_env
 
-trap product_teardown EXIT
+soak_teardown() {
+  local g
+  product_teardown
+  for g in $(seq 0 $((groups - 1))); do
+    "$root/tools/printer-sim.sh" stop --state "$state/printers$g" >/dev/null 2>&1
+  done
+}
+trap soak_teardown EXIT
 trap 'exit 130' INT TERM
 product_headless_start
 
@@ -51,23 +63,27 @@ say() { printf 'soak: [%5d s] %s\n' $(($(date +%s) - started)) "$*"; }
 kinds=(laser inkjet impact twodev)
 mkdir -p "$state/net"
 for k in "${kinds[@]}"; do cp "$root/tests/data/printers/$k.snmprec" "$state/net/"; done
+: >"$state/net/printers0.list"
 for i in $(seq "$count"); do
-  echo "$i ${kinds[$(((i - 1) % ${#kinds[@]}))]}.snmprec"
-done >"$state/net/printers.list"
+  echo "$(host_of "$i") ${kinds[$(((i - 1) % ${#kinds[@]}))]}.snmprec" >>"$state/net/printers$(group_of "$i").list"
+done
 
 soak_nodes() {
   local i
   for i in $(seq "$count"); do
-    product_add_node 1 "$(printf 'soak-%03d' "$i")" "lan0 up $net.$i" ip snmp
+    product_add_node 1 "$(printf 'soak-%03d' "$i")" "lan0 up $(net_of "$i").$(host_of "$i")" ip snmp
   done
 }
 
 product_init
 product_install
 product_make_map soak_nodes
-product_start_printers --list "$state/net/printers.list" --net "$net"
+for g in $(seq 0 $((groups - 1))); do
+  "$root/tools/printer-sim.sh" start --state "$state/printers$g" --port "$port" --list "$state/net/printers$g.list" \
+    --net "127.0.$((2 + g))" >/dev/null
+done
 product_start_station
-say "$count printers at $net.1-$count, port $port; starting the platform and Mapwick"
+say "$count printers from 127.0.2.1 ($groups snmpsimd), port $port; starting the platform and Mapwick"
 product_start_platform
 product_wait 300 product_traced "CMapwickApp::SaveDoc(), end" || { echo "soak: the search did not end" >&2; exit 1; }
 say "discovery done: $(product_store_text | grep -c '^symbol .*type "Device:') printer symbols"
@@ -99,6 +115,16 @@ report() {  # LABEL
 : >"$state/raised.txt"
 report "start"
 
+# A paper jam on printer I with alert INDEX, and its trap unless MODE is notrap.
+soak_raise() {  # I INDEX MODE
+  local row=1.3.6.1.2.1.43.18.1.1
+  "$root/tools/printer-sim.sh" alert --state "$state/printers$(group_of "$1")" "$(host_of "$1")" add 1 "$2" 3 8 1 8 \
+    "Soak jam $2" >/dev/null
+  [ "$3" = notrap ] && return 0
+  MIBS="" snmptrap -v1 -c vestry "$product_listener:$port" 1.3.6.1.2.1.43.18.2 "$(net_of "$1").$(host_of "$1")" 6 1 0 \
+    "$row.2.1.$2" i 3 "$row.4.1.$2" i 8 "$row.5.1.$2" i 1 "$row.7.1.$2" i 8
+}
+
 declare -A since index
 for i in $(seq "$count"); do index[$i]=100; done
 next_report=$(($(date +%s) + 600))
@@ -111,12 +137,12 @@ while [ "$(date +%s)" -lt "$end" ]; do
     index[$i]=$((index[$i] + 1))
     mode=notrap
     if [ $((RANDOM % 2)) -eq 0 ]; then mode=trap; traps=$((traps + 1)); fi
-    product_raise_alert "$i" "${index[$i]}" "Soak jam ${index[$i]}" "$net.$i" "$mode" >/dev/null
+    soak_raise "$i" "${index[$i]}" "$mode"
     since[$i]=$now
     echo "$now $(printf 'soak-%03d' "$i") ${index[$i]} $mode" >>"$state/raised.txt"
     raised=$((raised + 1))
   elif [ $((now - since[$i])) -ge 150 ]; then
-    "$root/tools/printer-sim.sh" alert --state "$state/printers" "$i" remove 1 "${index[$i]}"
+    "$root/tools/printer-sim.sh" alert --state "$state/printers$(group_of "$i")" "$(host_of "$i")" remove 1 "${index[$i]}"
     unset "since[$i]"
     cleared=$((cleared + 1))
   fi

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Engine.h"
+#include "FuzzUdpSocket.h"
 #include "OVsnmp.h"
 #include "Pdu.h"
 #include "SnmpMessage.h"
@@ -39,25 +40,6 @@ void Check(bool a_b, const char* a_what)
     if (!a_b)
         Fail(a_what);
 }
-
-class CInput {
-public:
-    CInput(const std::uint8_t* a_pb, std::size_t a_n) : m_pb(a_pb), m_n(a_n) {}
-    bool AtEnd() const { return m_nPos >= m_n; }
-    std::uint8_t Byte() { return AtEnd() ? 0 : m_pb[m_nPos++]; }
-    const std::uint8_t* Take(std::size_t& a_n)
-    {
-        a_n = std::min(a_n, m_n - m_nPos);
-        const std::uint8_t* pb = m_pb + m_nPos;
-        m_nPos += a_n;
-        return pb;
-    }
-
-private:
-    const std::uint8_t* m_pb;
-    std::size_t m_n;
-    std::size_t m_nPos = 0;
-};
 
 ovsnmp::CInetAddress Agent(std::uint8_t a_b)
 {
@@ -83,7 +65,7 @@ std::vector<std::uint8_t> Response(std::int32_t a_nId)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* a_pb, std::size_t a_n)
 {
-    CInput in(a_pb, a_n);
+    fuzznet::CInput in(a_pb, a_n);
     // Not started: no thread and no socket; sends fail, which is a path too.
     ovsnmp::CEngine engine;
     const std::size_t nCount = in.Byte() % 8 + 1;
