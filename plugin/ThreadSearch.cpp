@@ -108,8 +108,6 @@ BOOL CThreadSearch::AddSubmapObject(const std::string& a_strAddress, std::uint32
 void CThreadSearch::PostQuit()
 {
     Trace("CThreadSearch::PostQuit (), m_hThread=%u....\n", HandleOf(*this));
-    // What is being read ends now, not at its time-out.
-    OVsnmpCancelRequests(m_pCancel.get());
     if (CDlgSearch* pDlg = m_pDlgSearch.load()) {
         const HWND hDlg = pDlg->GetSafeHwnd();
         if (hDlg && ::IsWindow(hDlg)) {
@@ -118,6 +116,10 @@ void CThreadSearch::PostQuit()
             ::ShowWindow(hDlg, SW_HIDE);
         }
     }
+    // What is being read ends now, not at its time-out; only once the
+    // dialog has taken the cancel, so that the search ends as cancelled and
+    // reports nothing.
+    OVsnmpCancelRequests(m_pCancel.get());
     if (m_bPause) {
         Trace("CThreadSearch::PostQuit(), m_hThread=%u, restart!\n", HandleOf(*this));
         Restart();
@@ -189,7 +191,7 @@ void CThreadSearch::searchObjects()
             hold.lock();
             continue;
         }
-        if ((pDlg && pDlg->IsCancel()) || m_queue.empty())
+        if ((pDlg && pDlg->IsCancel()) || m_queue.empty() || OVsnmpIsCancelled(m_pCancel.get()))
             break;
         hold.unlock();
         const std::uint32_t nObject = m_queue.front();
