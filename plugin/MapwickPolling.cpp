@@ -162,10 +162,13 @@ void CThreadPolling::pollCycle()
                 std::lock_guard<std::mutex> hold(m_lockState);
                 woken.swap(m_woken);
             }
+            // One read already in this cycle is read again: its trap is newer.
             for (std::uint32_t nWoken : woken) {
                 const auto it = m_targets.find(nWoken);
-                if (it != m_targets.end() && done.insert(nWoken).second)
-                    pool.Submit([this, it, &cycle] { pollPrinter(it->first, it->second, &cycle); });
+                if (it == m_targets.end())
+                    continue;
+                const bool bFirst = done.insert(nWoken).second;
+                pool.Submit([this, it, &cycle, bFirst] { pollPrinter(it->first, it->second, bFirst ? &cycle : nullptr); });
             }
             if (!done.insert(nObject).second)
                 continue;
