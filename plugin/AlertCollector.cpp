@@ -6,10 +6,16 @@ std::uint32_t CAlertCollector::Key(std::uint32_t a_nObject, std::int32_t a_nDevi
 }
 
 void CAlertCollector::AddText(std::uint32_t a_nObject, std::int32_t a_nDevice, std::uint32_t a_nAlert,
-                              const std::string& a_strText)
+                              const std::string& a_strText, bool a_bTorn)
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    m_texts.emplace(Key(a_nObject, a_nDevice, a_nAlert), a_strText);
+    const auto [it, bNew] =
+        m_texts.emplace(Key(a_nObject, a_nDevice, a_nAlert), CEntry{a_strText, a_bTorn ? State::held : State::waiting});
+    if (bNew || it->second.state != State::held)
+        return;
+    if (!a_bTorn || it->second.strText == a_strText)
+        it->second.state = State::waiting;
+    it->second.strText = a_strText;
 }
 
 void CAlertCollector::Remove(std::uint32_t a_nObject, std::int32_t a_nDevice)
@@ -34,11 +40,13 @@ std::string CAlertCollector::Compose(std::uint32_t a_nObject, std::int32_t a_nDe
     std::lock_guard<std::mutex> hold(m_lock);
     const std::uint32_t nDevice = static_cast<std::uint32_t>(a_nDevice) & 0xFFu;
     std::string strMessage;
-    for (auto& [nKey, strText] : m_texts) {
-        if ((nKey & 0xFFFFu) != (a_nObject & 0xFFFFu) || ((nKey >> 16) & 0xFFu) != nDevice || strText.empty())
+    for (auto& [nKey, entry] : m_texts) {
+        if ((nKey & 0xFFFFu) != (a_nObject & 0xFFFFu) || ((nKey >> 16) & 0xFFu) != nDevice ||
+            entry.state != State::waiting || entry.strText.empty())
             continue;
-        strMessage += (strMessage.empty() ? "" : " ") + strText;
-        strText.clear();
+        strMessage += (strMessage.empty() ? "" : " ") + entry.strText;
+        entry.strText.clear();
+        entry.state = State::written;
     }
     return strMessage;
 }

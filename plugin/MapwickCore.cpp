@@ -35,7 +35,7 @@ bool CMapwickCore::CollectPolledAlerts(std::uint32_t a_nObject, std::int32_t a_n
         return false;
     }
     for (const auto& [nIndex, alert] : a_alerts.Alerts())
-        m_alerts.AddText(a_nObject, a_nDevice, nIndex, alert.m_strMessage);
+        m_alerts.AddText(a_nObject, a_nDevice, nIndex, alert.m_strMessage, a_alerts.IsTorn(nIndex));
     return true;
 }
 

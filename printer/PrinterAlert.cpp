@@ -296,6 +296,7 @@ void FileAlertColumn(const CMibValue& a_value, CPrinterAlert& a_alert)
     const Column column = ColumnOf(a_value.GetIdentifier());
     if (column == Column::Other)
         return;
+    a_alert.m_nColumns = static_cast<std::uint8_t>(a_alert.m_nColumns | (1u << static_cast<unsigned>(column)));
     if (column == Column::Description) {
         std::string text;
         a_alert.m_strDescription = a_value.GetText(text) ? text : std::string();
@@ -334,6 +335,17 @@ void CAlertTable::FileRow(const CMibValue& a_value, std::int32_t a_nDeviceIndex)
     CPrinterAlert& alert = Take(oid[n - 1]);
     alert.m_nDeviceIndex = a_nDeviceIndex;
     FileAlertColumn(a_value, alert);
+}
+
+bool CAlertTable::IsTorn(std::uint32_t a_dwIndex) const
+{
+    const CPrinterAlert* pAlert = Find(a_dwIndex);
+    if (!pAlert)
+        return false;
+    std::uint8_t nAll = 0;
+    for (const auto& [dwIndex, alert] : m_alerts)
+        nAll = static_cast<std::uint8_t>(nAll | alert.m_nColumns);
+    return (nAll & ~pAlert->m_nColumns) != 0;
 }
 
 void CAlertTable::ComputeMessages(AlertRules a_rules, const IStringTable& a_strings)

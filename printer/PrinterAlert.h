@@ -40,6 +40,7 @@ public:
     std::string m_strComponentName;     // name of the input, output or supply (groups 8, 9, 11)
     std::string m_strDescription;       // prtAlertDescription
     std::string m_strMessage;           // display text (AlertText)
+    std::uint8_t m_nColumns = 0;        // which columns a walk filed, one bit each
 
     // The alert that stands for a printer that did not answer the walk.
     static CPrinterAlert NoAnswer();
@@ -114,6 +115,10 @@ public:
     // row of prtAlertTable, are ignored; a row of another column creates
     // the record but stores nothing.
     void FileRow(const CMibValue& a_value, std::int32_t a_nDeviceIndex);
+    // True when the record lacks a column another record of the same walk
+    // has: the table changed while it was walked (a row came or went
+    // between the requests), so its text is not yet the alert's own.
+    bool IsTorn(std::uint32_t a_dwIndex) const;
 
     // Computes every alert's message under a program's rules.
     void ComputeMessages(AlertRules a_rules, const IStringTable& a_strings);

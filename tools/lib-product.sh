@@ -142,6 +142,9 @@ product_start_station() {
   : >"$product_forwarded"
   cat >"$state/station/snmptrapd.conf" <<CONF
 disableAuthorization yes
+# Room for the plug-in's events of a whole cycle while each one waits for
+# its handler (the kernel caps it at net.core.rmem_max).
+[snmp] serverRecvBuf 4194304
 traphandle default $root/tools/station-events.py --wine "${wine_cmd[*]}" --ovwctl $product_c/OpenView/bin/ovwctl.exe --pipe $product_pipe --log $product_forwarded
 CONF
   SNMP_PERSISTENT_DIR="$state/station" MIBS="" setsid /usr/sbin/snmptrapd -f -C -On \
@@ -231,6 +234,11 @@ product_raise_alert() {  # HOST INDEX TEXT [ADDRESS [notrap]]
 }
 
 product_events() { product_ctl events; }
+
+# Datagrams the kernel dropped at the station's socket (its buffer was full).
+product_station_drops() {
+  ss -uamnH "src $product_station:$port" 2>/dev/null | grep -o 'd[0-9]*)' | tr -dc 0-9 || true
+}
 
 # The map store's file (map.store) as the platform holds the map now: while
 # the platform runs, its latest changes are in map.journal beside it, and a

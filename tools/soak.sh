@@ -107,7 +107,7 @@ figures() {
 }
 report() {  # LABEL
   {
-    echo "== $1 (cycles $(product_cycles), events $(product_events | wc -l))"
+    echo "== $1 (cycles $(product_cycles), events $(product_events | wc -l), station drops $(product_station_drops))"
     figures
   } | tee -a "$state/figures.txt"
 }

@@ -1,5 +1,5 @@
 // The alert collector: an alert written once while it stays, written again
-// after it went; a device's texts joined into one message; removal by
+// after it went; a torn reading held back; a device's texts joined into one message; removal by
 // device or for every device; keys shared by objects with the same low 16
 // bits; severity codes and their texts.
 #include <gtest/gtest.h>
@@ -31,6 +31,28 @@ TEST(AlertCollector, AnAlertIsWrittenOnceWhileItStays)
     EXPECT_EQ(collector.GetCount(), 1u);
     collector.RemoveAll();
     EXPECT_EQ(collector.GetCount(), 0u);
+}
+
+// A row caught half there while the table changed (a new jam whose group
+// was not yet in the table when its column was walked) gives a wrong text:
+// it must neither be written nor use up the alert, whose whole text the
+// next poll brings. A text torn the same way twice is the printer's own.
+TEST(AlertCollector, ATornTextWaitsForTheAlertsWholeText)
+{
+    CAlertCollector collector;
+    collector.AddText(7, 1, 101, "Alert Group error, group: 0, code: 8", true);
+    EXPECT_EQ(collector.Compose(7, 1), "");
+    collector.AddText(7, 1, 101, "Paper jammed at input.(Tray 1)");
+    EXPECT_EQ(collector.Compose(7, 1), "Paper jammed at input.(Tray 1)");
+    collector.AddText(7, 1, 101, "Paper jammed at input.(Tray 1)");
+    collector.AddText(7, 1, 101, "Alert Group error, group: 0, code: 8", true);
+    EXPECT_EQ(collector.Compose(7, 1), "");
+
+    collector.AddText(7, 1, 102, "Alert Group error, group: 0, code: 9", true);
+    collector.AddText(7, 1, 102, "Alert Group error, group: 0, code: 8", true);
+    EXPECT_EQ(collector.Compose(7, 1), "");
+    collector.AddText(7, 1, 102, "Alert Group error, group: 0, code: 8", true);
+    EXPECT_EQ(collector.Compose(7, 1), "Alert Group error, group: 0, code: 8");
 }
 
 TEST(AlertCollector, KeysAndSeverities)

@@ -199,12 +199,18 @@ TEST(AlertTable, FilesWalkedRowsByDeviceAlertIndexAndColumn)
     ASSERT_NE(p9, nullptr);
     EXPECT_EQ(p9->m_nSeverity, 0);
     EXPECT_EQ(p9->m_nGroup, 0);
+    // Rows lacking a column another row has were caught while the table
+    // changed under the walk; a row with every column was not.
+    EXPECT_FALSE(table.IsTorn(5));
+    for (std::uint32_t nTorn : {6u, 7u, 9u})
+        EXPECT_TRUE(table.IsTorn(nTorn)) << nTorn;
 
     // Device index 2 sees only its own row.
     CAlertTable table2;
     for (const CMibValue& v : rows)
         table2.FileRow(v, 2);
     ASSERT_EQ(table2.GetCount(), 1u);
+    EXPECT_FALSE(table2.IsTorn(5));  // alone: nothing to compare with
     EXPECT_EQ(table2.Find(5)->m_nSeverity, 255);
     EXPECT_EQ(table2.Find(5)->m_nDeviceIndex, 2);
     EXPECT_EQ(table2.Find(5)->m_strDescription, "other device");
