@@ -8,10 +8,10 @@ CWorkPool::~CWorkPool()
 {
     Drain();
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        std::lock_guard<CLock> hold(m_lock);
         m_bEnd = true;
     }
-    m_changed.notify_all();
+    m_task.notify_all();
     for (std::thread& thread : m_threads)
         thread.join();
 }
@@ -22,8 +22,8 @@ void CWorkPool::Submit(std::function<void()> a_task)
         a_task();
         return;
     }
-    std::unique_lock<std::mutex> hold(m_lock);
-    m_changed.wait(hold, [this] { return m_nBusy < m_nSize; });
+    std::unique_lock<CLock> hold(m_lock);
+    m_room.wait(hold, [this] { return m_nBusy < m_nSize; });
     ++m_nBusy;
     m_tasks.push_back(std::move(a_task));
     // Threads are made as they are first needed: a cycle of a few printers
@@ -31,20 +31,20 @@ void CWorkPool::Submit(std::function<void()> a_task)
     if (m_threads.size() < m_nBusy)
         m_threads.emplace_back([this] { Work(); });
     hold.unlock();
-    m_changed.notify_all();
+    m_task.notify_one();
 }
 
 void CWorkPool::Drain()
 {
-    std::unique_lock<std::mutex> hold(m_lock);
-    m_changed.wait(hold, [this] { return m_nBusy == 0; });
+    std::unique_lock<CLock> hold(m_lock);
+    m_idle.wait(hold, [this] { return m_nBusy == 0; });
 }
 
 void CWorkPool::Work()
 {
-    std::unique_lock<std::mutex> hold(m_lock);
+    std::unique_lock<CLock> hold(m_lock);
     for (;;) {
-        m_changed.wait(hold, [this] { return m_bEnd || !m_tasks.empty(); });
+        m_task.wait(hold, [this] { return m_bEnd || !m_tasks.empty(); });
         if (m_tasks.empty())
             return;
         std::function<void()> task = std::move(m_tasks.front());
@@ -53,6 +53,8 @@ void CWorkPool::Work()
         task();
         hold.lock();
         --m_nBusy;
-        m_changed.notify_all();
+        m_room.notify_one();
+        if (m_nBusy == 0)
+            m_idle.notify_all();
     }
 }

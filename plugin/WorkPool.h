@@ -5,13 +5,14 @@
 // there was a pool. Portable.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "Sync.h"
 
 class CWorkPool {
 public:
@@ -35,8 +36,12 @@ private:
     void Work();
 
     const std::size_t m_nSize;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
+    CLock m_lock;
+    // Each wakes only those who wait for it: a task to take, room for one
+    // more, nothing left.
+    CCondition m_task;
+    CCondition m_room;
+    CCondition m_idle;
     std::deque<std::function<void()>> m_tasks;
     std::size_t m_nBusy = 0;  // tasks handed in and not done
     bool m_bEnd = false;

@@ -13,13 +13,11 @@ namespace {
 // While nothing is outstanding the thread waits this long for a datagram;
 // a request that starts meanwhile wakes it.
 constexpr int kIdleWaitMs = 1000;
+// Datagrams taken one after another without a wait, before the wheel is
+// looked at again.
+constexpr int kMostInARow = 256;
 
 std::atomic<bool> g_bSwitchedOff{false};
-
-bool IsLoopbackSelf(const CInetAddress& a_from, const CInetAddress& a_self)
-{
-    return a_from == a_self;
-}
 
 } // namespace
 
@@ -51,6 +49,9 @@ bool CEngine::Start()
     if (!m_socket.Open(CInetAddress{}))
         return false;
     m_socket.SetNoInherit();
+    // Once a wait has seen a datagram, those behind it are taken without
+    // waiting again (a wait costs a system call of its own).
+    m_socket.SetNonBlocking();
     m_self = CInetAddress{{127, 0, 0, 1}, m_socket.LocalPort()};
     try {
         m_thread = std::thread([this] { Loop(); });
@@ -68,7 +69,7 @@ void CEngine::Stop()
     m_bStop = true;
     Wake();
     m_thread.join();
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<CLock> hold(m_lock);
     while (!m_byId.empty())
         Finish(*m_byId.begin()->second, CExchange::Outcome::TimedOut);
     m_socket.Close();
@@ -130,15 +131,15 @@ bool CEngine::Enlist(CExchange& a_exchange)
     return true;
 }
 
-bool CEngine::Enlist(CExchange& a_exchange, bool)
+bool CEngine::EnlistUnsent(CExchange& a_exchange)
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<CLock> hold(m_lock);
     return Enlist(a_exchange);
 }
 
 void CEngine::Withdraw(CExchange& a_exchange)
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<CLock> hold(m_lock);
     if (a_exchange.outcome == CExchange::Outcome::Waiting)
         Finish(a_exchange, CExchange::Outcome::Cancelled);
     for (OVsnmpPdu* pStray : a_exchange.strays)
@@ -148,7 +149,7 @@ void CEngine::Withdraw(CExchange& a_exchange)
 
 CExchange::Outcome CEngine::Run(CExchange& a_exchange, const std::function<void(OVsnmpPdu*)>& a_deliver)
 {
-    std::unique_lock<std::mutex> hold(m_lock);
+    std::unique_lock<CLock> hold(m_lock);
     if (!Enlist(a_exchange))
         return a_exchange.outcome;
     // Sent before the lock is let go, so that the thread never sends a
@@ -184,7 +185,7 @@ CExchange::Outcome CEngine::Run(CExchange& a_exchange, const std::function<void(
 
 void CEngine::Cancel(CCancel& a_cancel)
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<CLock> hold(m_lock);
     a_cancel.bCancelled = true;
     std::vector<CExchange*> ended;
     for (const auto& [nId, pExchange] : m_byId)
@@ -197,7 +198,7 @@ void CEngine::Cancel(CCancel& a_cancel)
 void CEngine::OnDatagram(const std::uint8_t* a_pb, std::size_t a_n, const CInetAddress& a_from)
 {
     std::unique_ptr<OVsnmpPdu, void (*)(OVsnmpPdu*)> pdu(DecodeMessage(a_pb, a_n), FreePdu);
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<CLock> hold(m_lock);
     if (!pdu) {
         ++m_counts.nDropped;
         return;
@@ -236,7 +237,7 @@ void CEngine::OnDatagram(const std::uint8_t* a_pb, std::size_t a_n, const CInetA
 
 void CEngine::Advance(Clock::time_point a_now)
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<CLock> hold(m_lock);
     const std::uint64_t nNow = TickOf(a_now);
     // A thread held up for longer than a turn of the wheel looks at each
     // slot once.
@@ -271,7 +272,7 @@ void CEngine::Loop()
     while (!m_bStop.load()) {
         int nWaitMs = kIdleWaitMs;
         {
-            std::lock_guard<std::mutex> hold(m_lock);
+            std::lock_guard<CLock> hold(m_lock);
             if (m_byId.empty()) {
                 // Asleep for long: a request that starts now wakes it.
                 m_bIdle = true;
@@ -283,12 +284,16 @@ void CEngine::Loop()
         }
         std::size_t n = 0;
         CInetAddress from;
-        const CUdpSocket::Receive result = m_socket.ReceiveFrom(buffer.data(), buffer.size(), n, from, nWaitMs);
-        if (result == CUdpSocket::Receive::Datagram) {
+        CUdpSocket::Receive result = m_socket.ReceiveFrom(buffer.data(), buffer.size(), n, from, nWaitMs);
+        for (int i = 0; result == CUdpSocket::Receive::Datagram; ++i) {
             nErrors = 0;
-            if (!IsLoopbackSelf(from, m_self))
+            if (from != m_self)  // a wake-up
                 OnDatagram(buffer.data(), n, from);
-        } else if (result == CUdpSocket::Receive::Error && ++nErrors > 3) {
+            if (i + 1 == kMostInARow)
+                break;
+            result = m_socket.ReceiveWaiting(buffer.data(), buffer.size(), n, from);
+        }
+        if (result == CUdpSocket::Receive::Error && ++nErrors > 3) {
             // A socket that keeps failing is not spun on.
             std::this_thread::sleep_for(std::chrono::milliseconds(kTickMs));
         }
@@ -304,14 +309,14 @@ void CEngine::Wake()
 
 bool CEngine::SendOnce(const CInetAddress& a_to, const std::uint8_t* a_pb, std::size_t a_n)
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<CLock> hold(m_lock);
     ++m_counts.nSent;
     return m_socket.SendTo(a_to, a_pb, a_n);
 }
 
 CEngine::CCounts CEngine::Counts() const
 {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<CLock> hold(m_lock);
     return m_counts;
 }
 

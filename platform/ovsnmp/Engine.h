@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "OVsnmp.h"
+#include "Sync.h"
 #include "UdpSocket.h"
 
 namespace ovsnmp {
@@ -54,7 +54,7 @@ struct CExchange {
     Outcome outcome = Outcome::Waiting;
     OVsnmpPdu* pResponse = nullptr;  // the caller's once answered
     std::deque<OVsnmpPdu*> strays;   // the caller delivers and frees them
-    std::condition_variable changed;
+    CCondition changed;
     int nSent = 0;
     std::uint64_t nDueTick = 0;
     std::list<CExchange*>::iterator slot;
@@ -112,7 +112,7 @@ public:
     // For the fuzzer of the receive path: a request taken as sent (its
     // first try counted) without sending or waiting, and taken back with
     // whatever strays it holds. The PDU of an answer stays the caller's.
-    bool Enlist(CExchange& a_exchange, bool a_bUnsent);
+    bool EnlistUnsent(CExchange& a_exchange);
     void Withdraw(CExchange& a_exchange);
     // One datagram received: the receive path, open to the fuzzer.
     void OnDatagram(const std::uint8_t* a_pb, std::size_t a_n, const CInetAddress& a_from);
@@ -142,7 +142,7 @@ private:
     const Clock::time_point m_start = Clock::now();
     CInetAddress m_self;  // where a wake-up datagram goes
 
-    mutable std::mutex m_lock;
+    mutable CLock m_lock;
     std::unordered_map<std::int32_t, CExchange*> m_byId;
     std::vector<std::list<CExchange*>> m_wheel = std::vector<std::list<CExchange*>>(kSlots);
     std::uint64_t m_nTick = 0;  // every slot up to this tick is done

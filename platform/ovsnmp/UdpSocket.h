@@ -50,6 +50,12 @@ public:
     // an interrupted wait).
     Receive ReceiveFrom(std::uint8_t* a_pb, std::size_t a_nMax, std::size_t& a_n,
                         CInetAddress& a_from, int a_nTimeoutMs);
+    // A datagram already waiting, without waiting for one: Timeout when
+    // none is there. On Windows the socket must have been made
+    // non-blocking (SetNonBlocking).
+    Receive ReceiveWaiting(std::uint8_t* a_pb, std::size_t a_nMax, std::size_t& a_n, CInetAddress& a_from);
+    // Receives never block; a send that finds no room waits for it.
+    void SetNonBlocking();
     // Keeps the socket from processes started later.
     void SetNoInherit();
     // A session takes over the socket from an earlier one (nothing to do for

@@ -86,6 +86,29 @@ CUdpSocket::Receive CUdpSocket::ReceiveFrom(std::uint8_t* a_pb, std::size_t a_nM
     return Receive::Datagram;
 }
 
+CUdpSocket::Receive CUdpSocket::ReceiveWaiting(std::uint8_t* a_pb, std::size_t a_nMax, std::size_t& a_n,
+                                               CInetAddress& a_from)
+{
+    a_n = 0;
+    if (m_handle == kInvalid)
+        return Receive::Error;
+    sockaddr_in sa{};
+    socklen_t nSa = sizeof sa;
+    const ssize_t n = ::recvfrom(m_handle, a_pb, a_nMax, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sa), &nSa);
+    if (n < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK ? Receive::Timeout : Receive::Error;
+    if (sa.sin_family != AF_INET)
+        return Receive::Error;
+    a_n = static_cast<std::size_t>(n);
+    std::memcpy(a_from.ab, &sa.sin_addr, 4);
+    a_from.port = ntohs(sa.sin_port);
+    return Receive::Datagram;
+}
+
+// Each receive here says itself that it does not wait (MSG_DONTWAIT), and
+// a send on a full buffer had better wait: the socket stays blocking.
+void CUdpSocket::SetNonBlocking() {}
+
 void CUdpSocket::TakenOver() {}
 
 void CUdpSocket::SetNoInherit()

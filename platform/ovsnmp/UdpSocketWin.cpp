@@ -74,9 +74,49 @@ bool CUdpSocket::SendTo(const CInetAddress& a_to, const std::uint8_t* a_pb, std:
     if (m_handle == kInvalid)
         return false;
     sockaddr_in sa = ToSockaddr(a_to);
-    int n = ::sendto(static_cast<SOCKET>(m_handle), reinterpret_cast<const char*>(a_pb),
-                     static_cast<int>(a_n), 0, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+    const SOCKET s = static_cast<SOCKET>(m_handle);
+    auto send = [&] {
+        return ::sendto(s, reinterpret_cast<const char*>(a_pb), static_cast<int>(a_n), 0,
+                        reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+    };
+    int n = send();
+    if (n == SOCKET_ERROR && ::WSAGetLastError() == WSAEWOULDBLOCK) {
+        // A non-blocking socket whose send buffer is full: once there is room.
+        fd_set writable;
+        FD_ZERO(&writable);
+        FD_SET(s, &writable);
+        timeval tv{1, 0};
+        if (::select(0, nullptr, &writable, nullptr, &tv) == 1)
+            n = send();
+    }
     return n == static_cast<int>(a_n);
+}
+
+CUdpSocket::Receive CUdpSocket::ReceiveWaiting(std::uint8_t* a_pb, std::size_t a_nMax, std::size_t& a_n,
+                                               CInetAddress& a_from)
+{
+    a_n = 0;
+    if (m_handle == kInvalid)
+        return Receive::Error;
+    sockaddr_in sa{};
+    int nSa = sizeof sa;
+    const int n = ::recvfrom(static_cast<SOCKET>(m_handle), reinterpret_cast<char*>(a_pb), static_cast<int>(a_nMax),
+                             0, reinterpret_cast<sockaddr*>(&sa), &nSa);
+    if (n == SOCKET_ERROR)
+        return ::WSAGetLastError() == WSAEWOULDBLOCK ? Receive::Timeout : Receive::Error;
+    if (sa.sin_family != AF_INET)
+        return Receive::Error;
+    a_n = static_cast<std::size_t>(n);
+    std::memcpy(a_from.ab, &sa.sin_addr, 4);
+    a_from.port = ntohs(sa.sin_port);
+    return Receive::Datagram;
+}
+
+void CUdpSocket::SetNonBlocking()
+{
+    u_long nOn = 1;
+    if (m_handle != kInvalid)
+        ::ioctlsocket(static_cast<SOCKET>(m_handle), FIONBIO, &nOn);
 }
 
 CUdpSocket::Receive CUdpSocket::ReceiveFrom(std::uint8_t* a_pb, std::size_t a_nMax, std::size_t& a_n,

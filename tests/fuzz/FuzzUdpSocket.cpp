@@ -203,6 +203,15 @@ bool CUdpSocket::SendTo(const CInetAddress& a_to, const std::uint8_t* a_pb, std:
     return true;
 }
 
+// The script's datagrams come one per wait.
+CUdpSocket::Receive CUdpSocket::ReceiveWaiting(std::uint8_t*, std::size_t, std::size_t& a_n, CInetAddress&)
+{
+    a_n = 0;
+    return Receive::Timeout;
+}
+
+void CUdpSocket::SetNonBlocking() {}
+
 CUdpSocket::Receive CUdpSocket::ReceiveFrom(std::uint8_t* a_pb, std::size_t a_nMax, std::size_t& a_n,
                                             CInetAddress& a_from, int)
 {

@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* a_pb, std::size_t a_n)
         pExchange->bStrays = (b & 0x10) != 0;
         pExchange->nTimeoutMs = 50;
         pExchange->nRetries = 1;
-        engine.Enlist(*pExchange, true);
+        engine.EnlistUnsent(*pExchange);
         exchanges.push_back(std::move(pExchange));
     }
     auto clock = std::chrono::steady_clock::now();
