@@ -59,13 +59,13 @@ build map_store_fuzz "$ovw/MapStore.cpp"
 build map_journal_fuzz "$ovw/MapStore.cpp" "$ovw/MapJournal.cpp"
 build platform_wire_fuzz "$ovw/Wire.cpp" "$ovw/Platform.cpp" "$ovw/MapStore.cpp" "$ovw/MapJournal.cpp"
 # The socket is the fake agent of FuzzUdpSocket.cpp, in place of UdpSocketPosix.cpp.
-build mib_request_fuzz "$fuzz/FuzzUdpSocket.cpp" "$ber/Ber.cpp" "$ber/TextForms.cpp" "$ovsnmp/Pdu.cpp" \
+build mib_request_fuzz "$fuzz/FuzzUdpSocket.cpp" "$ber/Ber.cpp" "$ber/TextForms.cpp" "$ber/Sync.cpp" "$ovsnmp/Pdu.cpp" \
   "$ovsnmp/SnmpMessage.cpp" "$ovsnmp/Session.cpp" "$ovsnmp/Engine.cpp" "$ovsnmp/UdpSocketCommon.cpp" "$ovsnmp/OVsnmp.cpp" \
   "$ovsnmp/EventSession.cpp" "$ovsnmp/Notification.cpp" \
   "$kestrel/GatewayPacket.cpp" "$kestrel/IpxRoutes.cpp" "$kestrel/Kestrel.cpp" "$snmp/AddressNet.cpp" \
   "$snmp/ObjectId.cpp" "$snmp/MibValue.cpp" "$snmp/MibRequest.cpp" "$snmp/MibRequestPlatform.cpp" \
   "$snmp/MibRequestGateway.cpp" "$snmp/BerReader.cpp" "$common/Trace.cpp"
-build engine_receive_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$ovsnmp/Pdu.cpp" \
+build engine_receive_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$ber/Sync.cpp" "$ovsnmp/Pdu.cpp" \
   "$ovsnmp/SnmpMessage.cpp" "$ovsnmp/Session.cpp" "$ovsnmp/Engine.cpp" "$ovsnmp/UdpSocketCommon.cpp" \
   "$ovsnmp/UdpSocketPosix.cpp" "$ovsnmp/OVsnmp.cpp" "$ovsnmp/EventSession.cpp" "$ovsnmp/Notification.cpp"
 
