@@ -51,8 +51,8 @@ public:
     Receive ReceiveFrom(std::uint8_t* a_pb, std::size_t a_nMax, std::size_t& a_n,
                         CInetAddress& a_from, int a_nTimeoutMs);
     // A datagram already waiting, without waiting for one: Timeout when
-    // none is there. On Windows the socket must have been made
-    // non-blocking (SetNonBlocking).
+    // none is there. On Windows, unless a wait has just seen one, only on
+    // a socket made non-blocking (SetNonBlocking).
     Receive ReceiveWaiting(std::uint8_t* a_pb, std::size_t a_nMax, std::size_t& a_n, CInetAddress& a_from);
     // Receives never block; a send that finds no room waits for it.
     void SetNonBlocking();

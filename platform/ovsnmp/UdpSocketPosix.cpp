@@ -75,15 +75,7 @@ CUdpSocket::Receive CUdpSocket::ReceiveFrom(std::uint8_t* a_pb, std::size_t a_nM
         return Receive::Timeout;
     if (nReady < 0)
         return Receive::Error;
-    sockaddr_in sa{};
-    socklen_t nSa = sizeof sa;
-    ssize_t n = ::recvfrom(m_handle, a_pb, a_nMax, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sa), &nSa);
-    if (n < 0 || sa.sin_family != AF_INET)
-        return Receive::Error;
-    a_n = static_cast<std::size_t>(n);
-    std::memcpy(a_from.ab, &sa.sin_addr, 4);
-    a_from.port = ntohs(sa.sin_port);
-    return Receive::Datagram;
+    return ReceiveWaiting(a_pb, a_nMax, a_n, a_from);
 }
 
 CUdpSocket::Receive CUdpSocket::ReceiveWaiting(std::uint8_t* a_pb, std::size_t a_nMax, std::size_t& a_n,

@@ -137,16 +137,7 @@ CUdpSocket::Receive CUdpSocket::ReceiveFrom(std::uint8_t* a_pb, std::size_t a_nM
         return Receive::Timeout;
     if (nReady == SOCKET_ERROR)
         return Receive::Error;
-    sockaddr_in sa{};
-    int nSa = sizeof sa;
-    int n = ::recvfrom(s, reinterpret_cast<char*>(a_pb), static_cast<int>(a_nMax), 0,
-                       reinterpret_cast<sockaddr*>(&sa), &nSa);
-    if (n == SOCKET_ERROR || sa.sin_family != AF_INET)
-        return Receive::Error;
-    a_n = static_cast<std::size_t>(n);
-    std::memcpy(a_from.ab, &sa.sin_addr, 4);
-    a_from.port = ntohs(sa.sin_port);
-    return Receive::Datagram;
+    return ReceiveWaiting(a_pb, a_nMax, a_n, a_from);
 }
 
 void CUdpSocket::TakenOver() {}
