@@ -155,7 +155,8 @@ done
 
 say "$raised jams raised ($traps with a trap), $cleared cleared; waiting for two more polls"
 last=$(product_cycles)
-product_wait 200 eval '[ "$(product_cycles)" -ge $((last + 2)) ]' || echo "soak: polling stopped" >&2
+# Two trace lines a cycle (its wait starts and ends): two more cycles.
+product_wait 400 eval '[ "$(product_cycles)" -ge $((last + 4)) ]' || echo "soak: polling stopped" >&2
 report "end"
 product_events >"$state/events.txt"
 cp "$product_trace" "$state/MainTrace1.log"
