@@ -14,18 +14,22 @@ namespace {
 
 TEST(WorkPool, RunsEveryTaskOnceAndNeverMoreAtOnceThanItsSize)
 {
-    for (const std::size_t nSize : {2u, 8u, 64u}) {
+    for (const int nSize : {2, 8, 64}) {
         SCOPED_TRACE(nSize);
         std::atomic<int> nNow{0}, nMost{0};
         std::vector<std::atomic<int>> runs(500);
         {
-            CWorkPool pool(nSize);
+            CWorkPool pool(static_cast<std::size_t>(nSize));
             for (auto& run : runs)
                 pool.Submit([&] {
                     const int n = ++nNow;
                     for (int most = nMost.load(); n > most && !nMost.compare_exchange_weak(most, n);) {
                     }
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    // The first tasks hold on until the pool runs as many at
+                    // once as it may (or a long while has passed).
+                    const auto tGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                    while (nMost.load() < nSize && std::chrono::steady_clock::now() < tGiveUp)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
                     ++run;
                     --nNow;
                 });
@@ -38,8 +42,7 @@ TEST(WorkPool, RunsEveryTaskOnceAndNeverMoreAtOnceThanItsSize)
         }
         for (const auto& run : runs)
             ASSERT_EQ(run.load(), 2);
-        EXPECT_LE(nMost.load(), static_cast<int>(nSize));
-        EXPECT_GT(nMost.load(), 1);
+        EXPECT_EQ(nMost.load(), nSize);
     }
 }
 

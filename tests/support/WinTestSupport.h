@@ -85,13 +85,22 @@ public:
             }
         }
         PROCESS_INFORMATION pi{};
-        if (CreateProcessW(strExe.c_str(), strCommand.data(), nullptr, nullptr,
-                           hOutput != INVALID_HANDLE_VALUE, 0, nullptr, nullptr, &si, &pi)) {
-            m_hProcess = pi.hProcess;
-            m_dwThreadId = pi.dwThreadId;
-            CloseHandle(pi.hThread);
-        } else {
+        // Wine now and then fails a start with ERROR_INTERNAL_ERROR while
+        // other processes come and go; that is the test machine's, so the
+        // start is tried again.
+        for (int nTry = 0; nTry < 3; ++nTry) {
+            if (CreateProcessW(strExe.c_str(), strCommand.data(), nullptr, nullptr,
+                               hOutput != INVALID_HANDLE_VALUE, 0, nullptr, nullptr, &si, &pi)) {
+                m_hProcess = pi.hProcess;
+                m_dwThreadId = pi.dwThreadId;
+                CloseHandle(pi.hThread);
+                m_dwStartError = 0;
+                break;
+            }
             m_dwStartError = GetLastError();
+            if (m_dwStartError != ERROR_INTERNAL_ERROR)
+                break;
+            Sleep(200);
         }
         if (hOutput != INVALID_HANDLE_VALUE)
             CloseHandle(hOutput);
