@@ -237,6 +237,9 @@ TEST_F(MapwickPollingAtOnce, ASilentPrinterBacksOffUntilItAnswersAgain)
     const std::wstring strCycle = uidriver::WindowText(Control(hSetup, kIdLastCycle));
     EXPECT_EQ(strCycle.rfind(L"Last cycle: ", 0), 0u) << wintest::Narrow(strCycle);
     EXPECT_NE(strCycle.find(L" s, 2 printers, 1 not answering."), std::wstring::npos) << wintest::Narrow(strCycle);
+    // Painted whole before it is taken: the window was only just shown.
+    ::RedrawWindow(hSetup, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    ::Sleep(300);
     uidriver::SaveWindowBitmap(hSetup, L"mapwick_setup_cycle.bmp");
     ::ShowWindow(hSetup, SW_HIDE);
 
