@@ -287,7 +287,7 @@ void CEngine::Loop()
         CUdpSocket::Receive result = m_socket.ReceiveFrom(buffer.data(), buffer.size(), n, from, nWaitMs);
         for (int i = 0; result == CUdpSocket::Receive::Datagram; ++i) {
             nErrors = 0;
-            if (from != m_self)  // a wake-up
+            if (from != m_self)  // one from itself only wakes the thread
                 OnDatagram(buffer.data(), n, from);
             if (i + 1 == kMostInARow)
                 break;
