@@ -56,6 +56,7 @@ void CMibRequest::MarkAllUnavailable()
 bool CMibRequest::Start(Operation a_op, int& a_nResult)
 {
     m_nErrorFlag = 0;
+    m_nPlatformError = 0;
     if (MibTraceLog().IsOn()) {
         for (const CMibValue& value : m_values) {
             std::string id = value.GetIdentifier().Format();
@@ -82,6 +83,16 @@ bool CMibRequest::Start(Operation a_op, int& a_nResult)
     return true;
 }
 
+int CMibRequest::GatewayRefusesV3(Operation a_op)
+{
+    TraceMib("Gateway: SNMPv3 asked for, but the gateway speaks SNMPv1 only Addr=%s\n", m_strAddress.c_str());
+    if (a_op == Operation::Walk)
+        m_values.clear();
+    else
+        MarkAllUnavailable();
+    return -1;
+}
+
 int CMibRequest::Finish(int a_nTransportResult)
 {
     if (a_nTransportResult == -1) {
@@ -100,7 +111,7 @@ int CMibRequest::Load()
     case accessAuto:
         m_nAccessMode = accessPlatform;
         nResult = PlatformGet();
-        if (nResult == -1 && !IsCancelled()) {
+        if (nResult == -1 && FallsBackToGateway()) {
             m_nAccessMode = accessGateway;
             nResult = GatewayGet();
         }
@@ -109,13 +120,13 @@ int CMibRequest::Load()
         nResult = PlatformGet();
         break;
     case accessGateway:
-        nResult = GatewayGet();
+        nResult = m_bV3 ? GatewayRefusesV3(Operation::Get) : GatewayGet();
         break;
     case accessPlatformFirst:
         nResult = PlatformGet();
         if (nResult != -1) {
             m_nAccessMode = accessPlatform;
-        } else if (IsCancelled()) {
+        } else if (!FallsBackToGateway()) {
             MarkAllUnavailable();
         } else {
             m_nAccessMode = accessGateway;
@@ -145,13 +156,13 @@ int CMibRequest::LoadEntry()
         nResult = PlatformWalk();
         break;
     case accessGateway:
-        nResult = GatewayWalk();
+        nResult = m_bV3 ? GatewayRefusesV3(Operation::Walk) : GatewayWalk();
         break;
     case accessPlatformFirst:
         nResult = PlatformWalk();
         if (nResult != -1) {
             m_nAccessMode = accessPlatform;
-        } else if (IsCancelled()) {
+        } else if (!FallsBackToGateway()) {
             m_values.clear();
         } else {
             m_nAccessMode = accessGateway;

@@ -16,6 +16,7 @@
 #include <list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "MibValue.h"
 
@@ -41,6 +42,23 @@ const char* MibAccessModeName(std::int32_t a_nMode);
 std::string MibGatewayAddress(std::string_view a_ipx);
 
 using CMibValueList = std::list<CMibValue>;
+
+// SNMPv3 with the user-based security model, for the platform transport.
+// The numbers are the platform library's (OVSNMP_SEC_..., OVSNMP_AUTH_...,
+// OVSNMP_PRIV_...).
+struct CMibUsm {
+    std::string user;
+    int nLevel = 1;  // noAuthNoPriv
+    int nAuth = 0;
+    std::string authPass;
+    int nPriv = 0;
+    std::string privPass;
+    std::string contextName;
+    std::vector<std::uint8_t> contextEngineId;  // empty: the agent's engine
+};
+
+// A text for a platform error number (GetPlatformError), never null.
+const char* MibPlatformErrorText(int a_nError);
 
 class CMibRequest;
 
@@ -78,6 +96,25 @@ public:
 
     void SetCommunity(std::string_view a_community) { m_strCommunity = a_community; }
     const std::string& GetCommunity() const { return m_strCommunity; }
+
+    // SNMPv3 instead of the community (kept by Reset). The gateway speaks
+    // SNMPv1 only: with SNMPv3 set, a request in accessGateway fails, and
+    // the modes that fall back to the gateway do not.
+    void SetUsm(const CMibUsm& a_usm)
+    {
+        m_usm = a_usm;
+        m_bV3 = true;
+    }
+    void ClearUsm()
+    {
+        m_usm = CMibUsm{};
+        m_bV3 = false;
+    }
+    bool IsV3() const { return m_bV3; }
+
+    // After a request that failed on the platform transport: the platform
+    // library's error number (MibPlatformErrorText tells it); else 0.
+    int GetPlatformError() const { return m_nPlatformError; }
 
     void SetAccessMode(MibAccessMode a_nMode) { m_nAccessMode = a_nMode; }
     // After a request: the transport that answered (or was tried last).
@@ -119,6 +156,7 @@ private:
     int PlatformWalk();
     int PlatformSet();
     // Gateway transport (MibRequestGateway.cpp).
+    int GatewayRefusesV3(Operation a_op);
     int GatewayGet();
     int GatewayWalk();
     // The address pair, the channel and the maker check on an open handle.
@@ -128,8 +166,14 @@ private:
     // accessPlatformFirst, where the gateway gets the list next.
     bool PlatformFailureTouchesList() const
     {
-        return m_nAccessMode == accessAuto || m_nAccessMode == accessPlatform;
+        return m_nAccessMode == accessAuto || m_nAccessMode == accessPlatform || m_bV3;
     }
+    // Whether a platform failure goes on to the gateway (not with SNMPv3).
+    bool FallsBackToGateway() const { return !m_bV3 && !IsCancelled(); }
+    // The platform session for this request's security; traced on failure.
+    struct OVsnmpSession* OpenPlatformSession(const char* a_operation);
+    // One exchange on it; its SNMPv3 events and a failure are traced.
+    OVsnmpPdu* PlatformSend(struct OVsnmpSession* a_session, OVsnmpPdu* a_request, const char* a_operation);
     void MarkAllUnavailable();
 
     CMibValueList m_values;
@@ -139,6 +183,9 @@ private:
     MibAddressKind m_nAddressKind = addressNone;
     std::string m_strGatewayAddress;
     std::string m_strCommunity;
+    CMibUsm m_usm;
+    bool m_bV3 = false;
+    int m_nPlatformError = 0;
     int m_nRetries = -1;
     OVsnmpCancel* m_pCancel = nullptr;
 };

@@ -25,18 +25,15 @@ using CSession = std::unique_ptr<OVsnmpSession, SessionDeleter>;
 // taken by the blocking send, and strays are not wanted.
 void IgnoreCallback(int, OVsnmpSession*, OVsnmpPdu*, void*) {}
 
-CSession OpenSession(const std::string& a_community, const std::string& a_address, int& a_nScratch,
-                     int a_nRetries, OVsnmpCancel* a_pCancel)
+std::string HexText(const std::uint8_t* a_pb, std::size_t a_n)
 {
-    CSession session(OVsnmpOpen(a_community.c_str(), a_address.c_str(),
-                                a_nRetries < 0 ? OVSNMP_DEFAULT_RETRIES : a_nRetries, 8, OVSNMP_DEFAULT_PORT,
-                                OVSNMP_DEFAULT_PORT, IgnoreCallback, &a_nScratch));
-    if (session) {
-        session->session_flags &= static_cast<std::uint16_t>(~OVSNMP_SF_DELIVER_STRAYS);
-        session->session_flags |= OVSNMP_SF_NO_INHERIT;
-        OVsnmpSetCancel(session.get(), a_pCancel);
+    std::string text;
+    char hex[4];
+    for (std::size_t i = 0; i < a_n; ++i) {
+        std::snprintf(hex, sizeof hex, "%02X", a_pb[i]);
+        text += hex;
     }
-    return session;
+    return text;
 }
 
 bool AddNull(OVsnmpPdu* a_pdu, const CObjectId& a_oid)
@@ -195,13 +192,14 @@ std::size_t CountVariables(const OVsnmpPdu& a_pdu)
 // the promise whatever the platform does. Returns the error-free response,
 // or null: then a_bNoResponse tells whether it was a send that failed (with
 // the platform's error number in a_nSendError) rather than the agent.
-CPdu ExchangeDroppingRefused(OVsnmpSession* a_session, CPdu a_request, int a_nCommand,
-                             bool& a_bNoResponse, int& a_nSendError)
+template <typename Send>
+CPdu ExchangeDroppingRefused(const Send& a_send, CPdu a_request, int a_nCommand, bool& a_bNoResponse,
+                             int& a_nSendError)
 {
     a_bNoResponse = false;
     const std::size_t nMaxExchanges = CountVariables(*a_request) + 1;
     for (std::size_t nExchange = 1;; ++nExchange) {
-        CPdu response(OVsnmpBlockingSend(a_session, a_request.get()));
+        CPdu response(a_send(a_request.get()));
         if (!response) {
             a_nSendError = OVsnmpErrno;
             a_bNoResponse = true;
@@ -255,23 +253,92 @@ bool CMibRequest::IsCancelled() const
     return OVsnmpIsCancelled(m_pCancel) != 0;
 }
 
+const char* MibPlatformErrorText(int a_nError)
+{
+    return OVsnmpErrorText(a_nError);
+}
+
+OVsnmpSession* CMibRequest::OpenPlatformSession(const char* a_operation)
+{
+    const int nRetries = m_nRetries < 0 ? OVSNMP_DEFAULT_RETRIES : m_nRetries;
+    static int s_nScratch = 0;
+    OVsnmpSession* session = nullptr;
+    if (m_bV3) {
+        OVsnmpUsm usm{};
+        usm.user = m_usm.user.c_str();
+        usm.security_level = m_usm.nLevel;
+        usm.auth_protocol = m_usm.nAuth;
+        usm.auth_passphrase = m_usm.authPass.c_str();
+        usm.priv_protocol = m_usm.nPriv;
+        usm.priv_passphrase = m_usm.privPass.c_str();
+        usm.context_name = m_usm.contextName.c_str();
+        usm.context_engine_id = m_usm.contextEngineId.empty() ? nullptr : m_usm.contextEngineId.data();
+        usm.context_engine_id_len = static_cast<std::uint32_t>(m_usm.contextEngineId.size());
+        session = OVsnmpOpenV3(&usm, m_strAddress.c_str(), nRetries, 8, OVSNMP_DEFAULT_PORT, OVSNMP_DEFAULT_PORT,
+                               IgnoreCallback, &s_nScratch);
+    } else {
+        session = OVsnmpOpen(m_strCommunity.c_str(), m_strAddress.c_str(), nRetries, 8, OVSNMP_DEFAULT_PORT,
+                             OVSNMP_DEFAULT_PORT, IgnoreCallback, &s_nScratch);
+    }
+    if (!session) {
+        m_nPlatformError = OVsnmpErrno;
+        OVsnmpClose(nullptr);
+        TraceMib("%s:OVsnmpOpen ErrNO.=%d\n Commuity=%s Addr=%s\n", a_operation, m_nPlatformError,
+                 m_strCommunity.c_str(), m_strAddress.c_str());
+        if (m_bV3)
+            TraceMib("SNMPv3: %s User=%s Addr=%s\n", OVsnmpErrorText(m_nPlatformError), m_usm.user.c_str(),
+                     m_strAddress.c_str());
+        return nullptr;
+    }
+    session->session_flags &= static_cast<std::uint16_t>(~OVSNMP_SF_DELIVER_STRAYS);
+    session->session_flags |= OVSNMP_SF_NO_INHERIT;
+    OVsnmpSetCancel(session, m_pCancel);
+    return session;
+}
+
+OVsnmpPdu* CMibRequest::PlatformSend(OVsnmpSession* a_session, OVsnmpPdu* a_request, const char* a_operation)
+{
+    OVsnmpPdu* response = OVsnmpBlockingSend(a_session, a_request);
+    const int nError = response ? 0 : OVsnmpErrno;
+    if (!response)
+        m_nPlatformError = nError;
+    OVsnmpV3Info info{};
+    if (m_bV3 && OVsnmpGetV3Info(a_session, &info) == 0) {
+        const std::string engine = HexText(info.engine_id, info.engine_id_len);
+        if (info.discovered)
+            TraceMib("SNMPv3: engine discovered EngineID=%s Boots=%u Time=%u Addr=%s\n", engine.c_str(),
+                     info.engine_boots, info.engine_time, m_strAddress.c_str());
+        if (info.rediscovered)
+            TraceMib("SNMPv3: engine id changed, discovered again EngineID=%s Boots=%u Time=%u Addr=%s\n",
+                     engine.c_str(), info.engine_boots, info.engine_time, m_strAddress.c_str());
+        if (info.resynchronised)
+            TraceMib("SNMPv3: time window resynchronised Boots=%u Time=%u Addr=%s\n", info.engine_boots,
+                     info.engine_time, m_strAddress.c_str());
+        if (info.dropped)
+            TraceMib("SNMPv3: %u answer(s) dropped: not authentic or not ours Addr=%s\n", info.dropped,
+                     m_strAddress.c_str());
+    }
+    if (!response) {
+        TraceMib("%s:OVsnmpBlockingSend ErrNO.=%d\n ", a_operation, nError);
+        if (m_bV3)
+            TraceMib("SNMPv3: %s User=%s Addr=%s\n", OVsnmpErrorText(nError), m_usm.user.c_str(),
+                     m_strAddress.c_str());
+    }
+    // The caller reads the error number after this.
+    OVsnmpErrno = nError;
+    return response;
+}
+
 int CMibRequest::PlatformGet()
 {
-    int nScratch = 0;
-    CSession session = OpenSession(m_strCommunity, m_strAddress, nScratch, m_nRetries, m_pCancel);
     auto fail = [this] {
         if (PlatformFailureTouchesList())
             MarkAllUnavailable();
         return -1;
     };
-    if (!session) {
-        int nError = OVsnmpErrno;
-        OVsnmpClose(nullptr);
-        fail();
-        TraceMib("OVsnmpGet:OVsnmpOpen ErrNO.=%d\n Commuity=%s Addr=%s\n", nError, m_strCommunity.c_str(),
-                 m_strAddress.c_str());
-        return -1;
-    }
+    CSession session(OpenPlatformSession("OVsnmpGet"));
+    if (!session)
+        return fail();
 
     CPdu request(OVsnmpCreatePdu(OVSNMP_GET_REQ));
     if (!request)
@@ -287,14 +354,13 @@ int CMibRequest::PlatformGet()
 
     bool bNoResponse = false;
     int nSendError = 0;
-    CPdu response = ExchangeDroppingRefused(session.get(), std::move(request), OVSNMP_GET_REQ,
-                                            bNoResponse, nSendError);
+    auto send = [this, &session](OVsnmpPdu* a_request) {
+        return PlatformSend(session.get(), a_request, "OVsnmpGet");
+    };
+    CPdu response = ExchangeDroppingRefused(send, std::move(request), OVSNMP_GET_REQ, bNoResponse, nSendError);
     if (!response) {
         session.reset();
-        fail();
-        if (bNoResponse)
-            TraceMib("OVsnmpGet:OVsnmpBlockingSend ErrNO.=%d\n ", nSendError);
-        return -1;
+        return fail();
     }
     // Each value takes the first variable of its identifier: an agent that
     // repeats a variable does not make one value count twice.
@@ -317,7 +383,6 @@ int CMibRequest::PlatformGet()
 
 int CMibRequest::PlatformWalk()
 {
-    int nScratch = 0;
     // On a failure the list is emptied, except in accessPlatformFirst, where
     // the gateway walks next from the same start value: rows found before
     // the failure are dropped again so that the gateway gets the list as
@@ -329,13 +394,9 @@ int CMibRequest::PlatformWalk()
             m_values.resize(1);
         return -1;
     };
-    CSession session = OpenSession(m_strCommunity, m_strAddress, nScratch, m_nRetries, m_pCancel);
-    if (!session) {
-        int nError = OVsnmpErrno;
-        TraceMib("OVsnmpGetNext:OVsnmpOpen ErrNO.=%d\n Commuity=%s Addr=%s\n", nError, m_strCommunity.c_str(),
-                 m_strAddress.c_str());
+    CSession session(OpenPlatformSession("OVsnmpGetNext"));
+    if (!session)
         return fail();
-    }
     if (m_values.size() != 1) {
         session.reset();
         TraceMib("OVsnmpGetNext NO LIST");
@@ -361,12 +422,9 @@ int CMibRequest::PlatformWalk()
         CPdu request(OVsnmpCreatePdu(OVSNMP_GETNEXT_REQ));
         if (!request || !AddNull(request.get(), current))
             return fail();
-        CPdu response(OVsnmpBlockingSend(session.get(), request.get()));
-        if (!response) {
-            int nError = OVsnmpErrno;
-            TraceMib("OVsnmpGetNxt:OVsnmpBlockingSend ErrNO.=%d\n ", nError);
+        CPdu response(PlatformSend(session.get(), request.get(), "OVsnmpGetNxt"));
+        if (!response)
             return fail();
-        }
         request.reset();
         // noSuchName to a get-next is how an SNMPv1 agent says that nothing
         // follows: the end of its MIB is the end of the subtree too.
@@ -407,18 +465,13 @@ int CMibRequest::PlatformWalk()
 
 int CMibRequest::PlatformSet()
 {
-    int nScratch = 0;
     auto fail = [this] {
         MarkAllUnavailable();
         return -1;
     };
-    CSession session = OpenSession(m_strCommunity, m_strAddress, nScratch, m_nRetries, m_pCancel);
-    if (!session) {
-        int nError = OVsnmpErrno;
-        TraceMib("OVsnmpSet:OVsnmpOpen ErrNO.=%d\n Commuity=%s Addr=%s\n", nError, m_strCommunity.c_str(),
-                 m_strAddress.c_str());
+    CSession session(OpenPlatformSession("OVsnmpSet"));
+    if (!session)
         return fail();
-    }
     CPdu request(OVsnmpCreatePdu(OVSNMP_SET_REQ));
     if (!request)
         return fail();
@@ -442,14 +495,13 @@ int CMibRequest::PlatformSet()
 
     bool bNoResponse = false;
     int nSendError = 0;
-    CPdu response = ExchangeDroppingRefused(session.get(), std::move(request), OVSNMP_SET_REQ,
-                                            bNoResponse, nSendError);
+    auto send = [this, &session](OVsnmpPdu* a_request) {
+        return PlatformSend(session.get(), a_request, "OVsnmpSet");
+    };
+    CPdu response = ExchangeDroppingRefused(send, std::move(request), OVSNMP_SET_REQ, bNoResponse, nSendError);
     if (!response) {
         session.reset();
-        fail();
-        if (bNoResponse)
-            TraceMib("OVsnmpSet:OVsnmpBlockingSend ErrNO.=%d\n ", nSendError);
-        return -1;
+        return fail();
     }
     // A value counts once when the answer confirms its identifier, however
     // often the agent repeats it.

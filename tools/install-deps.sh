@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang-14 libclang-rt-14-dev googletest
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 fonts-wine xvfb xauth x11-utils imagemagick
-  snmp snmpd snmptrapd snmpsim
+  snmp snmpd snmptrapd snmpsim libssl-dev
 )
 
 missing=()

@@ -5,6 +5,7 @@
 
 #include "Pdu.h"
 #include "SnmpMessage.h"
+#include "Usm.h"
 
 namespace ovsnmp {
 
@@ -145,6 +146,7 @@ void CEngine::Withdraw(CExchange& a_exchange)
     for (OVsnmpPdu* pStray : a_exchange.strays)
         FreePdu(pStray);
     a_exchange.strays.clear();
+    a_exchange.candidates.clear();
 }
 
 CExchange::Outcome CEngine::Run(CExchange& a_exchange, const std::function<void(OVsnmpPdu*)>& a_deliver)
@@ -161,6 +163,31 @@ CExchange::Outcome CEngine::Run(CExchange& a_exchange, const std::function<void(
     if (m_bIdle.exchange(false))
         Wake();
     for (;;) {
+        while (!a_exchange.candidates.empty() && a_exchange.pAccept) {
+            std::vector<std::uint8_t> candidate = std::move(a_exchange.candidates.front());
+            a_exchange.candidates.pop_front();
+            hold.unlock();
+            OVsnmpPdu* pAnswer = (*a_exchange.pAccept)(candidate.data(), candidate.size());
+            hold.lock();
+            if (!pAnswer) {
+                ++m_counts.nDropped;
+                continue;
+            }
+            // Checked while the lock was let go: a time-out meanwhile does
+            // not throw away an answer in hand.
+            if (a_exchange.outcome == CExchange::Outcome::Waiting) {
+                Finish(a_exchange, CExchange::Outcome::Answered);
+            } else {
+                if (a_exchange.outcome == CExchange::Outcome::TimedOut && m_counts.nTimedOut)
+                    --m_counts.nTimedOut;
+                ++m_counts.nAnswered;
+                a_exchange.outcome = CExchange::Outcome::Answered;
+            }
+            FreePdu(a_exchange.pResponse);
+            a_exchange.pResponse = pAnswer;
+            a_exchange.candidates.clear();
+            break;
+        }
         while (!a_exchange.strays.empty()) {
             OVsnmpPdu* pStray = a_exchange.strays.front();
             a_exchange.strays.pop_front();
@@ -179,6 +206,7 @@ CExchange::Outcome CEngine::Run(CExchange& a_exchange, const std::function<void(
     for (OVsnmpPdu* pStray : a_exchange.strays)
         FreePdu(pStray);
     a_exchange.strays.clear();
+    a_exchange.candidates.clear();
     m_counts.nOutstanding = m_byId.size();
     return a_exchange.outcome;
 }
@@ -197,6 +225,19 @@ void CEngine::Cancel(CCancel& a_cancel)
 
 void CEngine::OnDatagram(const std::uint8_t* a_pb, std::size_t a_n, const CInetAddress& a_from)
 {
+    std::int32_t nMsgId = 0;
+    if (usm::PeekMsgId(a_pb, a_n, nMsgId)) {
+        std::lock_guard<CLock> hold(m_lock);
+        const auto it = m_byId.find(nMsgId);
+        CExchange* pTo = it != m_byId.end() ? it->second : nullptr;
+        if (!pTo || !pTo->pAccept || !(pTo->peer == a_from) || pTo->candidates.size() >= kMaxCandidatesQueued) {
+            ++m_counts.nDropped;
+            return;
+        }
+        pTo->candidates.emplace_back(a_pb, a_pb + a_n);
+        pTo->changed.notify_all();
+        return;
+    }
     std::unique_ptr<OVsnmpPdu, void (*)(OVsnmpPdu*)> pdu(DecodeMessage(a_pb, a_n), FreePdu);
     std::lock_guard<CLock> hold(m_lock);
     if (!pdu) {
@@ -207,6 +248,11 @@ void CEngine::OnDatagram(const std::uint8_t* a_pb, std::size_t a_n, const CInetA
     pdu->source_port = a_from.port;
     CExchange* pTo = nullptr;
     const auto it = m_byId.find(pdu->request_id);
+    if (it != m_byId.end() && it->second->pAccept) {
+        // An SNMPv3 exchange takes nothing but checked SNMPv3 answers.
+        ++m_counts.nDropped;
+        return;
+    }
     if (it != m_byId.end()) {
         CExchange& exchange = *it->second;
         // An answer comes from where the request went and carries its id; a

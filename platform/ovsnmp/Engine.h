@@ -1,7 +1,7 @@
 // The exchange engine: one UDP socket and one thread that carry the requests
 // of every client session of the process, however many are waiting at once.
 // A caller hands in an encoded request; the engine sends it, matches the
-// answer by request id (and the agent's address), sends it again on its
+// answer by request id, or an SNMPv3 message id (and the agent's address), sends it again on its
 // time-outs from a timer wheel, and wakes the caller with the outcome. A
 // datagram that answers nothing outstanding (a late answer, a duplicate, a
 // wrong id, bytes that are no SNMP message) is dropped, or handed to a
@@ -36,6 +36,11 @@ struct CCancel {
     std::atomic<bool> bCancelled{false};
 };
 
+// Takes an answer from a datagram that carries the message id an SNMPv3
+// exchange waits for: the PDU when it is the answer (verified and
+// decrypted), null when it is dropped and the wait goes on.
+using CV3Accept = std::function<OVsnmpPdu*(const std::uint8_t*, std::size_t)>;
+
 // One request in flight, owned by the thread that waits for it.
 struct CExchange {
     enum class Outcome { Waiting, Answered, TimedOut, SendFailed, Cancelled };
@@ -49,11 +54,16 @@ struct CExchange {
     int nRetries = 0;
     bool bStrays = false;
     CCancel* pCancel = nullptr;
+    // An SNMPv3 exchange: nRequestId is the message id, and each datagram
+    // of the agent that carries it is handed to the waiting thread, which
+    // checks it with this (so that the engine's thread does no crypto).
+    const CV3Accept* pAccept = nullptr;
 
     // The engine's, under its lock.
     Outcome outcome = Outcome::Waiting;
     OVsnmpPdu* pResponse = nullptr;  // the caller's once answered
     std::deque<OVsnmpPdu*> strays;   // the caller delivers and frees them
+    std::deque<std::vector<std::uint8_t>> candidates;  // for pAccept
     CCondition changed;
     int nSent = 0;
     std::uint64_t nDueTick = 0;
@@ -64,6 +74,8 @@ class CEngine {
 public:
     // Strays kept for one waiting caller; more are dropped.
     static constexpr std::size_t kMaxStraysQueued = 64;
+    // SNMPv3 datagrams waiting for their caller's check; more are dropped.
+    static constexpr std::size_t kMaxCandidatesQueued = 16;
     // The wheel's resolution and reach; a time-out beyond the reach goes
     // round the wheel until it is due.
     static constexpr int kTickMs = 5;

@@ -10,6 +10,7 @@
 #include "EventSession.h"
 #include "Pdu.h"
 #include "Session.h"
+#include "SessionV3.h"
 
 using namespace ovsnmp;
 using ber::IsEncodableObjectId;
@@ -26,6 +27,56 @@ OVSNMP_API OVsnmpSession* OVsnmpOpen(const char* community, const char* peer, in
     } catch (...) {
         ThreadErrno() = OVSNMP_ERR_NO_MEMORY;
         return nullptr;
+    }
+}
+
+OVSNMP_API OVsnmpSession* OVsnmpOpenV3(const OVsnmpUsm* usm, const char* peer, int retries, int interval,
+                                       int local_port, int remote_port, OVsnmpCallback callback,
+                                       void* callback_data)
+{
+    try {
+        return OpenV3Session(usm, peer, retries, interval, local_port, remote_port, callback, callback_data);
+    } catch (...) {
+        ThreadErrno() = OVSNMP_ERR_NO_MEMORY;
+        return nullptr;
+    }
+}
+
+OVSNMP_API int OVsnmpGetV3Info(OVsnmpSession* session, OVsnmpV3Info* info)
+{
+    if (!session || !session->data || !session->data->pUsm || !info) {
+        ThreadErrno() = OVSNMP_ERR_BAD_ARGUMENT;
+        return -1;
+    }
+    *info = session->data->pUsm->info;
+    return 0;
+}
+
+OVSNMP_API const char* OVsnmpErrorText(int error)
+{
+    switch (error) {
+    case OVSNMP_ERR_NONE: return "no error";
+    case OVSNMP_ERR_BAD_ARGUMENT: return "bad argument";
+    case OVSNMP_ERR_BAD_ADDRESS: return "not an address this library reaches";
+    case OVSNMP_ERR_SOCKET: return "socket could not be had";
+    case OVSNMP_ERR_SEND: return "datagram could not be sent";
+    case OVSNMP_ERR_TIMEOUT: return "no answer";
+    case OVSNMP_ERR_NO_MEMORY: return "out of memory";
+    case OVSNMP_ERR_ENCODE: return "request cannot be encoded";
+    case OVSNMP_ERR_BAD_PDU: return "PDU not allowed here";
+    case OVSNMP_ERR_CANCELLED: return "cancelled";
+    case OVSNMP_ERR_UNSUPPORTED_SEC_LEVEL: return "unsupported security level (usmStatsUnsupportedSecLevels)";
+    case OVSNMP_ERR_NOT_IN_TIME_WINDOW: return "not in time window (usmStatsNotInTimeWindows)";
+    case OVSNMP_ERR_UNKNOWN_USER: return "unknown user name (usmStatsUnknownUserNames)";
+    case OVSNMP_ERR_UNKNOWN_ENGINE_ID: return "unknown engine id (usmStatsUnknownEngineIDs)";
+    case OVSNMP_ERR_WRONG_DIGEST: return "wrong digest (usmStatsWrongDigests)";
+    case OVSNMP_ERR_DECRYPTION: return "decryption error (usmStatsDecryptionErrors)";
+    case OVSNMP_ERR_UNKNOWN_CONTEXT: return "unknown context (snmpUnknownContexts)";
+    case OVSNMP_ERR_REPORT: return "the agent reported an error";
+    case OVSNMP_ERR_UNSUPPORTED_PROTOCOL: return "protocol not supported: DES, or one the system's crypto lacks (SHA-224 on Windows)";
+    case OVSNMP_ERR_CRYPTO: return "the system's crypto failed";
+    case OVSNMP_ERR_DISCOVERY: return "the agent's engine id could not be discovered";
+    default: return "unknown error";
     }
 }
 

@@ -1,5 +1,6 @@
 /* The platform SNMP library (ovsnmp): sessions, PDUs and a blocking
- * request/response exchange with an agent over UDP, SNMPv1 on the wire.
+ * request/response exchange with an agent over UDP: SNMPv1 with a
+ * community, or SNMPv3 with the user-based security model.
  *
  * This is our own library with the calls the programs make of the
  * management platform's SNMP interface; the structure layouts are ours.
@@ -75,6 +76,18 @@ extern "C" {
 #define OVSNMP_ERR_ENCODE 7        /* request cannot be encoded (too big, bad identifier) */
 #define OVSNMP_ERR_BAD_PDU 8       /* command not allowed here */
 #define OVSNMP_ERR_CANCELLED 9     /* the request's cancel was set (OVsnmpCancelRequests) */
+/* SNMPv3: what the agent reported, or why the exchange could not be made. */
+#define OVSNMP_ERR_UNSUPPORTED_SEC_LEVEL 10  /* report: usmStatsUnsupportedSecLevels */
+#define OVSNMP_ERR_NOT_IN_TIME_WINDOW 11     /* report: usmStatsNotInTimeWindows, after one resynchronisation */
+#define OVSNMP_ERR_UNKNOWN_USER 12           /* report: usmStatsUnknownUserNames */
+#define OVSNMP_ERR_UNKNOWN_ENGINE_ID 13      /* report: usmStatsUnknownEngineIDs, after one rediscovery */
+#define OVSNMP_ERR_WRONG_DIGEST 14           /* report: usmStatsWrongDigests (wrong authentication pass phrase) */
+#define OVSNMP_ERR_DECRYPTION 15             /* report: usmStatsDecryptionErrors (wrong privacy pass phrase) */
+#define OVSNMP_ERR_UNKNOWN_CONTEXT 16        /* report: snmpUnknownContexts or snmpUnavailableContexts */
+#define OVSNMP_ERR_REPORT 17                 /* another report */
+#define OVSNMP_ERR_UNSUPPORTED_PROTOCOL 18   /* DES, or a protocol the system's crypto does not offer */
+#define OVSNMP_ERR_CRYPTO 19                 /* the system's crypto failed */
+#define OVSNMP_ERR_DISCOVERY 20              /* the agent's answer to discovery gave no engine id */
 
 /* Limits. */
 #define OVSNMP_MAX_SUBIDS 256      /* longest object identifier accepted */
@@ -127,7 +140,7 @@ typedef struct OVsnmpVarBind {
 } OVsnmpVarBind;
 
 typedef struct OVsnmpPdu {
-    int32_t version;                /* 0 SNMPv1, 1 SNMPv2c */
+    int32_t version;                /* 0 SNMPv1, 1 SNMPv2c, 3 SNMPv3 */
     uint8_t command;                /* OVSNMP_GET_REQ ... */
     int32_t request_id;
     int32_t error_status;           /* in a get-bulk: non-repeaters */
@@ -179,6 +192,64 @@ struct OVsnmpSession {
 OVSNMP_API OVsnmpSession* OVsnmpOpen(const char* community, const char* peer, int retries,
                                      int interval, int local_port, int remote_port,
                                      OVsnmpCallback callback, void* callback_data);
+/* SNMPv3 with the user-based security model. */
+#define OVSNMP_SEC_NOAUTH 1      /* noAuthNoPriv */
+#define OVSNMP_SEC_AUTH 2        /* authNoPriv */
+#define OVSNMP_SEC_PRIV 3        /* authPriv */
+#define OVSNMP_AUTH_NONE 0
+#define OVSNMP_AUTH_MD5 1        /* HMAC-MD5-96 */
+#define OVSNMP_AUTH_SHA1 2       /* HMAC-SHA-96 */
+#define OVSNMP_AUTH_SHA224 3     /* HMAC-SHA-2: 128 bits of SHA-224 ... */
+#define OVSNMP_AUTH_SHA256 4     /* 192 bits of SHA-256 */
+#define OVSNMP_AUTH_SHA384 5     /* 256 bits of SHA-384 */
+#define OVSNMP_AUTH_SHA512 6     /* 384 bits of SHA-512 */
+#define OVSNMP_PRIV_NONE 0
+#define OVSNMP_PRIV_DES 1        /* refused: obsolete, and not in the system's crypto */
+#define OVSNMP_PRIV_AES128 2     /* AES-128 in CFB mode */
+
+typedef struct OVsnmpUsm {
+    const char* user;                     /* at most 32 octets */
+    int security_level;                   /* OVSNMP_SEC_... */
+    int auth_protocol;                    /* OVSNMP_AUTH_..., for authNoPriv and authPriv */
+    const char* auth_passphrase;          /* at least 8 octets */
+    int priv_protocol;                    /* OVSNMP_PRIV_..., for authPriv */
+    const char* priv_passphrase;          /* at least 8 octets */
+    const char* context_name;             /* null: the default context */
+    const uint8_t* context_engine_id;     /* null: the agent's own engine */
+    uint32_t context_engine_id_len;       /* 0 to 32 */
+} OVsnmpUsm;
+
+/* Opens an SNMPv3 session to one agent, otherwise as OVsnmpOpen. The
+ * parameters are copied. The agent's engine id, boots and time are learned
+ * by the first request to it and kept for the process (as are the keys
+ * localised to it); a report that the time is outside the agent's window
+ * resynchronises once, one that the engine id is unknown rediscovers once.
+ * Null on failure: OVSNMP_ERR_BAD_ARGUMENT for parameters that do not make
+ * a user (a pass phrase shorter than 8 octets, a level without its
+ * protocol), OVSNMP_ERR_UNSUPPORTED_PROTOCOL for DES or a protocol the
+ * system's crypto lacks. */
+OVSNMP_API OVsnmpSession* OVsnmpOpenV3(const OVsnmpUsm* usm, const char* peer, int retries, int interval,
+                                       int local_port, int remote_port, OVsnmpCallback callback,
+                                       void* callback_data);
+
+/* What the last blocking send of an SNMPv3 session did, for its trace. */
+typedef struct OVsnmpV3Info {
+    int discovered;                 /* the agent's engine id was learned by it */
+    int resynchronised;             /* its time was taken again from a report */
+    int rediscovered;               /* its engine id was learned again */
+    uint32_t dropped;               /* answers dropped: MAC, user, engine or time window wrong */
+    uint8_t engine_id[32];          /* the agent's engine id as known now */
+    uint32_t engine_id_len;
+    uint32_t engine_boots;
+    uint32_t engine_time;
+} OVsnmpV3Info;
+/* 0 and the information; -1 for a session that is no SNMPv3 session. */
+OVSNMP_API int OVsnmpGetV3Info(OVsnmpSession* session, OVsnmpV3Info* info);
+
+/* A short English text for a library error number ("unknown user name
+ * (usmStatsUnknownUserNames)"); never null. */
+OVSNMP_API const char* OVsnmpErrorText(int error);
+
 /* Closes and frees a session; null is allowed. Returns 0. */
 OVSNMP_API int OVsnmpClose(OVsnmpSession* session);
 

@@ -10,7 +10,9 @@
 
 #include "Engine.h"
 #include "Pdu.h"
+#include "SessionV3.h"
 #include "SnmpMessage.h"
+#include "Usm.h"
 
 namespace ovsnmp {
 
@@ -30,12 +32,6 @@ int EnvNumber(const char* a_name, int a_nMin, int a_nMax, int a_nDefault)
     return static_cast<int>(n);
 }
 
-bool SetError(int a_nError)
-{
-    ThreadErrno() = a_nError;
-    return false;
-}
-
 using PduPtr = std::unique_ptr<OVsnmpPdu, void (*)(OVsnmpPdu*)>;
 
 // Hands a datagram that answers nothing to the callback when the session
@@ -47,36 +43,25 @@ void DeliverStray(OVsnmpSession* a_session, PduPtr a_pdu)
         data.callback(OVSNMP_REASON_STRAY, a_session, a_pdu.release(), data.callbackData);
 }
 
-// Kept for FixPdu: a request sent again is this one, shortened, never
-// anything the agent put in its answer. False when there is no memory.
-bool KeepRequest(OVsnmpPdu& a_response, const OVsnmpPdu& a_request)
-{
-    a_response.answered_request = CopyRequest(a_request);
-    return a_response.answered_request != nullptr || SetError(OVSNMP_ERR_NO_MEMORY);
-}
-
 // The exchange of a session without a socket of its own.
-OVsnmpPdu* EngineSend(OVsnmpSession* a_session, const OVsnmpPdu& a_request, const std::vector<std::uint8_t>& a_message)
+OVsnmpPdu* EngineSend(OVsnmpSession* a_session, const std::vector<std::uint8_t>& a_message, std::int32_t a_nMatchId,
+                      const CV3Accept* a_accept)
 {
     OVsnmpSessionData& data = *a_session->data;
     CExchange exchange;
     exchange.peer = data.peer;
-    exchange.nRequestId = a_request.request_id;
+    exchange.nRequestId = a_nMatchId;
+    exchange.pAccept = a_accept;
     exchange.pbMessage = a_message.data();
     exchange.nMessage = a_message.size();
     exchange.nTimeoutMs = data.nTimeoutMs;
     exchange.nRetries = data.nRetries;
-    exchange.bStrays = (a_session->session_flags & OVSNMP_SF_DELIVER_STRAYS) && data.callback;
+    exchange.bStrays = !a_accept && (a_session->session_flags & OVSNMP_SF_DELIVER_STRAYS) && data.callback;
     exchange.pCancel = data.pCancel;
     const CExchange::Outcome outcome = data.pEngine->Run(
         exchange, [a_session](OVsnmpPdu* a_pStray) { DeliverStray(a_session, PduPtr(a_pStray, FreePdu)); });
     switch (outcome) {
-    case CExchange::Outcome::Answered: {
-        PduPtr response(exchange.pResponse, FreePdu);
-        if (!KeepRequest(*response, a_request))
-            return nullptr;
-        return response.release();
-    }
+    case CExchange::Outcome::Answered: return exchange.pResponse;
     case CExchange::Outcome::Cancelled: SetError(OVSNMP_ERR_CANCELLED); break;
     case CExchange::Outcome::SendFailed: SetError(OVSNMP_ERR_SEND); break;
     default: SetError(OVSNMP_ERR_TIMEOUT); break;
@@ -85,6 +70,20 @@ OVsnmpPdu* EngineSend(OVsnmpSession* a_session, const OVsnmpPdu& a_request, cons
 }
 
 } // namespace
+
+bool SetError(int a_nError)
+{
+    ThreadErrno() = a_nError;
+    return false;
+}
+
+// A request sent again is this one, shortened, never anything the agent
+// put in its answer.
+bool KeepRequest(OVsnmpPdu& a_response, const OVsnmpPdu& a_request)
+{
+    a_response.answered_request = CopyRequest(a_request);
+    return a_response.answered_request != nullptr || SetError(OVSNMP_ERR_NO_MEMORY);
+}
 
 CExchangeSettings ReadExchangeSettings()
 {
@@ -264,6 +263,8 @@ OVsnmpPdu* BlockingSend(OVsnmpSession* a_session, OVsnmpPdu* a_request)
         SetError(OVSNMP_ERR_BAD_PDU);
         return nullptr;
     }
+    if (data.pUsm)
+        return V3BlockingSend(a_session, a_request);
     if (!data.pEngine && (a_session->session_flags & OVSNMP_SF_NO_INHERIT) && !data.bNoInheritApplied) {
         data.socket.SetNoInherit();
         data.bNoInheritApplied = true;
@@ -299,8 +300,22 @@ OVsnmpPdu* BlockingSend(OVsnmpSession* a_session, OVsnmpPdu* a_request)
             SetError(OVSNMP_ERR_SEND);
         return nullptr;
     }
+    PduPtr response(SendAndWait(a_session, message, a_request->request_id, nullptr), FreePdu);
+    if (!response || !KeepRequest(*response, *a_request))
+        return nullptr;
+    return response.release();
+}
+
+OVsnmpPdu* SendAndWait(OVsnmpSession* a_session, const std::vector<std::uint8_t>& a_message, std::int32_t a_nMatchId,
+                       const CV3Accept* a_accept)
+{
+    OVsnmpSessionData& data = *a_session->data;
     if (data.pEngine)
-        return EngineSend(a_session, *a_request, message);
+        return EngineSend(a_session, a_message, a_nMatchId, a_accept);
+    if (!data.bNoInheritApplied && (a_session->session_flags & OVSNMP_SF_NO_INHERIT)) {
+        data.socket.SetNoInherit();
+        data.bNoInheritApplied = true;
+    }
 
     using Clock = std::chrono::steady_clock;
     for (int nTry = 0; nTry <= data.nRetries; ++nTry) {
@@ -308,7 +323,7 @@ OVsnmpPdu* BlockingSend(OVsnmpSession* a_session, OVsnmpPdu* a_request)
             SetError(OVSNMP_ERR_CANCELLED);
             return nullptr;
         }
-        if (!data.socket.SendTo(data.peer, message.data(), message.size())) {
+        if (!data.socket.SendTo(data.peer, a_message.data(), a_message.size())) {
             SetError(OVSNMP_ERR_SEND);
             return nullptr;
         }
@@ -334,6 +349,16 @@ OVsnmpPdu* BlockingSend(OVsnmpSession* a_session, OVsnmpPdu* a_request)
                     break;
                 continue;
             }
+            if (a_accept) {
+                // Only the message id is read before the answer is checked;
+                // SNMPv3 strays are not delivered.
+                std::int32_t nMsgId = 0;
+                if (from == data.peer && usm::PeekMsgId(data.buffer.data(), n, nMsgId) && nMsgId == a_nMatchId) {
+                    if (OVsnmpPdu* pAnswer = (*a_accept)(data.buffer.data(), n))
+                        return pAnswer;
+                }
+                continue;
+            }
             PduPtr pdu(DecodeMessage(data.buffer.data(), n), FreePdu);
             if (!pdu)
                 continue;  // malformed: not an answer at all
@@ -342,13 +367,10 @@ OVsnmpPdu* BlockingSend(OVsnmpSession* a_session, OVsnmpPdu* a_request)
             // An answer comes from where the request went and carries its
             // id; a late answer to an earlier try carries the same id and is
             // as good as the one to this try.
-            if (!(from == data.peer) || pdu->command != OVSNMP_GET_RSP ||
-                pdu->request_id != a_request->request_id) {
+            if (!(from == data.peer) || pdu->command != OVSNMP_GET_RSP || pdu->request_id != a_nMatchId) {
                 DeliverStray(a_session, std::move(pdu));
                 continue;
             }
-            if (!KeepRequest(*pdu, *a_request))
-                return nullptr;
             return pdu.release();
         }
     }

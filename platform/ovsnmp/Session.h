@@ -16,16 +16,19 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Engine.h"
 #include "OVsnmp.h"
 #include "UdpSocket.h"
 
 namespace ovsnmp {
-class CEngine;
 class CEventSession;
 struct CCancel;
+struct CUsmUser;
 }
 
 struct OVsnmpSessionData {
@@ -35,6 +38,8 @@ struct OVsnmpSessionData {
     ovsnmp::CUdpSocket socket;
     ovsnmp::CInetAddress peer;
     std::string community;
+    // An SNMPv3 session's user; null for SNMPv1.
+    std::shared_ptr<ovsnmp::CUsmUser> pUsm;
     int nRetries = 0;
     int nTimeoutMs = 0;
     OVsnmpCallback callback = nullptr;
@@ -82,6 +87,16 @@ OVsnmpSession* OpenSession(const char* a_community, const char* a_peer, int a_nR
                            OVsnmpCallback a_callback, void* a_data);
 void CloseSession(OVsnmpSession* a_session);
 OVsnmpPdu* BlockingSend(OVsnmpSession* a_session, OVsnmpPdu* a_request);
+
+// Sends an encoded message and waits for what answers it: an SNMPv1
+// response carrying a_nMatchId as its request id, or with a_accept the
+// SNMPv3 message a_accept takes among those carrying a_nMatchId as their
+// message id. Null on failure (the library's error number is set).
+OVsnmpPdu* SendAndWait(OVsnmpSession* a_session, const std::vector<std::uint8_t>& a_message, std::int32_t a_nMatchId,
+                       const CV3Accept* a_accept);
+// Kept in a response for OVsnmpFixPdu. False when there is no memory.
+bool KeepRequest(OVsnmpPdu& a_response, const OVsnmpPdu& a_request);
+bool SetError(int a_nError);
 OVsnmpPdu* FixPdu(OVsnmpPdu* a_response, int a_command);
 
 } // namespace ovsnmp

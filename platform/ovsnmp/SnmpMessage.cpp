@@ -130,13 +130,8 @@ OVsnmpVarBind* AppendDecoded(OVsnmpPdu* a_pdu, OVsnmpVarBind* a_tail, const std:
 
 } // namespace
 
-bool EncodeMessage(const OVsnmpPdu& a_pdu, const std::uint8_t* a_pbCommunity,
-                   std::size_t a_nCommunity, std::vector<std::uint8_t>& a_out)
+bool EncodePdu(CBerWriter& w, const OVsnmpPdu& a_pdu)
 {
-    CBerWriter w(a_out);
-    std::size_t message = w.Begin(kTagSequence);
-    w.WriteInteger(a_pdu.version);
-    w.WriteBytes(kTagOctetString, a_pbCommunity, a_nCommunity);
     std::size_t body = w.Begin(a_pdu.command);
     if (a_pdu.command == OVSNMP_TRAP) {
         if (!IsEncodableObjectId(a_pdu.enterprise, a_pdu.enterprise_length))
@@ -175,6 +170,18 @@ bool EncodeMessage(const OVsnmpPdu& a_pdu, const std::uint8_t* a_pbCommunity,
     }
     w.End(list);
     w.End(body);
+    return true;
+}
+
+bool EncodeMessage(const OVsnmpPdu& a_pdu, const std::uint8_t* a_pbCommunity,
+                   std::size_t a_nCommunity, std::vector<std::uint8_t>& a_out)
+{
+    CBerWriter w(a_out);
+    std::size_t message = w.Begin(kTagSequence);
+    w.WriteInteger(a_pdu.version);
+    w.WriteBytes(kTagOctetString, a_pbCommunity, a_nCommunity);
+    if (!EncodePdu(w, a_pdu))
+        return false;
     w.End(message);
     return true;
 }
@@ -230,11 +237,7 @@ OVsnmpPdu* DecodeMessage(const std::uint8_t* a_pb, std::size_t a_n)
     const std::uint8_t command = head.command;
     const std::uint8_t* pbCommunity = head.pbCommunity;
     const std::size_t nCommunity = head.nCommunity;
-    const std::uint8_t* pbBody = head.pbBody;
-    const std::size_t nBody = head.nBody;
-    bool bError = false;
-
-    PduPtr pdu(NewPdu(command), FreePdu);
+    PduPtr pdu(DecodePdu(command, head.pbBody, head.nBody), FreePdu);
     if (!pdu)
         return nullptr;
     pdu->version = version;
@@ -246,8 +249,18 @@ OVsnmpPdu* DecodeMessage(const std::uint8_t* a_pb, std::size_t a_n)
         pdu->community[nCommunity] = 0;
         pdu->community_len = static_cast<std::uint32_t>(nCommunity);
     }
+    return pdu.release();
+}
 
-    CBerCursor body(pbBody, nBody, bError);
+OVsnmpPdu* DecodePdu(std::uint8_t a_command, const std::uint8_t* a_pbBody, std::size_t a_nBody)
+{
+    const std::uint8_t command = a_command;
+    bool bError = false;
+    PduPtr pdu(NewPdu(command), FreePdu);
+    if (!pdu)
+        return nullptr;
+
+    CBerCursor body(a_pbBody, a_nBody, bError);
     if (command == OVSNMP_TRAP) {
         const std::uint8_t* pb;
         std::size_t n;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Ber.h"
 #include "OVsnmp.h"
 
 namespace ovsnmp {
@@ -17,6 +18,10 @@ namespace ovsnmp {
 // cannot carry, a value that does not match its type).
 bool EncodeMessage(const OVsnmpPdu& a_pdu, const std::uint8_t* a_pbCommunity,
                    std::size_t a_nCommunity, std::vector<std::uint8_t>& a_out);
+
+// Appends one PDU (its tag, fields and variables) as EncodeMessage writes
+// it inside a message; an SNMPv3 scoped PDU carries the same.
+bool EncodePdu(ber::CBerWriter& a_writer, const OVsnmpPdu& a_pdu);
 
 // The outer layer of a message, read without decoding the variables:
 // enough to drop a datagram for its version, PDU or community, or for
@@ -42,5 +47,9 @@ bool ReadMessageHead(const std::uint8_t* a_pb, std::size_t a_n, CMessageHead& a_
 // message) is malformed, as net-snmp has it.
 // Bytes after the message are ignored.
 OVsnmpPdu* DecodeMessage(const std::uint8_t* a_pb, std::size_t a_n);
+
+// Decodes a PDU's contents (a_pbBody, inside the PDU's tag a_command) into a
+// new PDU without version or community; null when malformed.
+OVsnmpPdu* DecodePdu(std::uint8_t a_command, const std::uint8_t* a_pbBody, std::size_t a_nBody);
 
 } // namespace ovsnmp

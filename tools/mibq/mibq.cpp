@@ -2,6 +2,7 @@
 // for tests. Output: one line "OID TYPE VALUE" per value of the list after
 // the request, then "count=N error=E mode=M". Exit status 0, 1 when the
 // request failed as a whole, 2 for bad arguments.
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -10,18 +11,21 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <initializer_list>
 #include <vector>
 
 #include "AddressNet.h"
+#include "OVsnmp.h"
 #include "MibRequest.h"
 #include "Trace.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: mibq [-c COMMUNITY] [-m MODE] [-v] ADDRESS get OID...\n"
-    "       mibq [-c COMMUNITY] [-m MODE] [-v] ADDRESS walk OID\n"
-    "       mibq [-c COMMUNITY] [-m MODE] [-v] ADDRESS set OID TYPE VALUE\n"
+    "usage: mibq [OPTIONS] ADDRESS get OID...\n"
+    "       mibq [OPTIONS] ADDRESS walk OID\n"
+    "       mibq [OPTIONS] ADDRESS set OID TYPE VALUE\n"
     "\n"
     "  ADDRESS    IP address (a.b.c.d) or IPX address (network:node; the two parts may\n"
     "             also be separated by '-', '.' or a space)\n"
@@ -30,7 +34,17 @@ const char kUsage[] =
     "             (the MIB gateway library), auto (a get falls back to the gateway),\n"
     "             platformfirst (the platform library, else the gateway); the mode\n"
     "             reached is printed at the end\n"
-    "  -v         write the request trace to standard error\n"
+    "  -d         write the request trace to standard error\n"
+    "  -v 1|3     SNMP version (default 1); 3 is the platform library's only, and as\n"
+    "             net-snmp spells it:\n"
+    "  -u USER    security name\n"
+    "  -l LEVEL   noAuthNoPriv (default), authNoPriv or authPriv\n"
+    "  -a PROTO   MD5, SHA, SHA-224, SHA-256, SHA-384 or SHA-512 (default SHA)\n"
+    "  -A PASS    authentication pass phrase (8 characters or more)\n"
+    "  -x PROTO   AES (AES-128; default); DES is not supported\n"
+    "  -X PASS    privacy pass phrase (8 characters or more)\n"
+    "  -n NAME    context name (default: empty)\n"
+    "  -E ID      context engine id, hexadecimal (default: the agent's)\n"
     "  TYPE       i (typeInteger), u (typeGauge), c (typeCounter), t (typeTimeTickes),\n"
     "             a (typeIpAddress), o (typeObjectIdentifier), s (typeOctetString),\n"
     "             x (typeOctetString from hexadecimal digits), or a type name\n"
@@ -38,7 +52,8 @@ const char kUsage[] =
     "The agent port is 161 unless LUMET_SNMP_PORT says otherwise; LUMET_SNMP_TIMEOUT_MS\n"
     "and LUMET_SNMP_RETRIES set the time-out of one try and the number of retries.\n"
     "IPX addresses are reached through the gateway's route table, the file that\n"
-    "LUMET_KESTREL_ROUTES names (lines \"NETWORK:NODE = a.b.c.d[:port]\").\n";
+    "LUMET_KESTREL_ROUTES names (lines \"NETWORK:NODE = a.b.c.d[:port]\").\n"
+    "A request that fails ends with \"error: TEXT\" on standard error.\n";
 
 int Usage(const char* a_message = nullptr)
 {
@@ -157,6 +172,8 @@ bool ParseLong(const char* a_text, long long a_min, long long a_max, long long& 
     return true;
 }
 
+bool ParseHexBytes(const char* a_text, std::vector<std::uint8_t>& a_ab);
+
 // Fills a_value from a set's TYPE and VALUE arguments; false when they do
 // not describe a value.
 bool MakeSetValue(std::string_view a_type, const char* a_text, CMibValue& a_value)
@@ -192,18 +209,8 @@ bool MakeSetValue(std::string_view a_type, const char* a_text, CMibValue& a_valu
     }
     if (a_type == "x") {
         std::vector<std::uint8_t> ab;
-        std::string digits;
-        for (const char* p = a_text; *p; ++p)
-            if (!std::strchr(" :.-", *p))
-                digits += *p;
-        if (digits.size() % 2)
+        if (!ParseHexBytes(a_text, ab))
             return false;
-        for (std::size_t i = 0; i < digits.size(); i += 2) {
-            long long b;
-            if (!ParseLong(("0x" + digits.substr(i, 2)).c_str(), 0, 255, b))
-                return false;
-            ab.push_back(static_cast<std::uint8_t>(b));
-        }
         a_value.StoreBytesZ(ab.data(), ab.size());
         a_value.SetTypeAndLength(typeOctetString, static_cast<std::int32_t>(ab.size()));
         return true;
@@ -227,6 +234,43 @@ bool MakeSetValue(std::string_view a_type, const char* a_text, CMibValue& a_valu
     return false;
 }
 
+bool ParseHexBytes(const char* a_text, std::vector<std::uint8_t>& a_ab)
+{
+    std::string digits;
+    for (const char* p = a_text; *p; ++p)
+        if (!std::strchr(" :.-", *p))
+            digits += *p;
+    if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+        digits.erase(0, 2);
+    if (digits.size() % 2)
+        return false;
+    a_ab.clear();
+    for (std::size_t i = 0; i < digits.size(); i += 2) {
+        long long b;
+        if (!ParseLong(("0x" + digits.substr(i, 2)).c_str(), 0, 255, b))
+            return false;
+        a_ab.push_back(static_cast<std::uint8_t>(b));
+    }
+    return true;
+}
+
+// net-snmp's names, in any case.
+bool ParseChoice(std::string a_text, std::initializer_list<std::pair<const char*, int>> a_choices, int& a_n)
+{
+    for (char& ch : a_text)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (const auto& [name, n] : a_choices) {
+        std::string upper(name);
+        for (char& ch : upper)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (a_text == upper) {
+            a_n = n;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -234,16 +278,57 @@ int main(int argc, char** argv)
     std::string community = "public";
     MibAccessMode nMode = accessPlatform;
     bool bTrace = false;
+    bool bV3 = false;
+    CMibUsm usm;
+    usm.nAuth = OVSNMP_AUTH_SHA1;
+    usm.nPriv = OVSNMP_PRIV_AES128;
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && argv[i][1]; ++i) {
         std::string_view option(argv[i]);
-        if (option == "-c" && i + 1 < argc) {
+        const bool bValue = i + 1 < argc;
+        if (option == "-c" && bValue) {
             community = argv[++i];
-        } else if (option == "-m" && i + 1 < argc) {
+        } else if (option == "-m" && bValue) {
             if (!ParseMode(argv[++i], nMode))
                 return Usage("unknown access mode");
-        } else if (option == "-v") {
+        } else if (option == "-d") {
             bTrace = true;
+        } else if (option == "-v" && bValue) {
+            std::string_view version(argv[++i]);
+            if (version == "2c")
+                return Usage("SNMP version 2c is not supported: requests are SNMPv1 or SNMPv3");
+            if (version != "1" && version != "3")
+                return Usage("SNMP version is 1 or 3");
+            bV3 = version == "3";
+        } else if (option == "-u" && bValue) {
+            usm.user = argv[++i];
+        } else if (option == "-l" && bValue) {
+            if (!ParseChoice(argv[++i], {{"noAuthNoPriv", OVSNMP_SEC_NOAUTH}, {"authNoPriv", OVSNMP_SEC_AUTH},
+                                         {"authPriv", OVSNMP_SEC_PRIV}}, usm.nLevel))
+                return Usage("security level is noAuthNoPriv, authNoPriv or authPriv");
+        } else if (option == "-a" && bValue) {
+            if (!ParseChoice(argv[++i], {{"MD5", OVSNMP_AUTH_MD5}, {"SHA", OVSNMP_AUTH_SHA1}, {"SHA1", OVSNMP_AUTH_SHA1},
+                                         {"SHA-224", OVSNMP_AUTH_SHA224}, {"SHA-256", OVSNMP_AUTH_SHA256},
+                                         {"SHA-384", OVSNMP_AUTH_SHA384}, {"SHA-512", OVSNMP_AUTH_SHA512}},
+                             usm.nAuth))
+                return Usage("authentication protocol is MD5, SHA, SHA-224, SHA-256, SHA-384 or SHA-512");
+        } else if (option == "-A" && bValue) {
+            usm.authPass = argv[++i];
+        } else if (option == "-x" && bValue) {
+            if (!ParseChoice(argv[++i], {{"AES", OVSNMP_PRIV_AES128}, {"AES128", OVSNMP_PRIV_AES128},
+                                         {"AES-128", OVSNMP_PRIV_AES128}, {"DES", OVSNMP_PRIV_DES}},
+                             usm.nPriv))
+                return Usage("privacy protocol is AES");
+            if (usm.nPriv == OVSNMP_PRIV_DES)
+                return Usage("DES privacy is not supported (obsolete, and not in the system's crypto); use AES");
+        } else if (option == "-X" && bValue) {
+            usm.privPass = argv[++i];
+        } else if (option == "-n" && bValue) {
+            usm.contextName = argv[++i];
+        } else if (option == "-E" && bValue) {
+            if (!ParseHexBytes(argv[++i], usm.contextEngineId) || usm.contextEngineId.empty() ||
+                usm.contextEngineId.size() > 32)
+                return Usage("context engine id is 1 to 32 octets in hexadecimal");
         } else if (option == "-h" || option == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -267,6 +352,15 @@ int main(int argc, char** argv)
         return Usage("not an IP or IPX address");
     request.SetCommunity(community);
     request.SetAccessMode(nMode);
+    if (bV3) {
+        if (usm.user.empty())
+            return Usage("SNMPv3 needs a security name (-u)");
+        if (usm.nLevel != OVSNMP_SEC_NOAUTH && usm.authPass.size() < 8)
+            return Usage("authentication pass phrase (-A) of 8 characters or more needed");
+        if (usm.nLevel == OVSNMP_SEC_PRIV && usm.privPass.size() < 8)
+            return Usage("privacy pass phrase (-X) of 8 characters or more needed");
+        request.SetUsm(usm);
+    }
 
     int nCount = 0;
     if (command == "get" || command == "walk") {
@@ -309,5 +403,7 @@ int main(int argc, char** argv)
     }
     std::printf("count=%d error=%d mode=%s\n", nCount, request.GetErrorFlag(),
                 MibAccessModeName(request.GetAccessMode()));
+    if (request.GetErrorFlag() && request.GetPlatformError())
+        std::fprintf(stderr, "error: %s\n", MibPlatformErrorText(request.GetPlatformError()));
     return request.GetErrorFlag() ? 1 : 0;
 }
