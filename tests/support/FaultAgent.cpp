@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <chrono>
+#include <memory>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -236,11 +237,18 @@ void FaultAgent::Run()
         ovsnmp::CInetAddress from;
         if (m_socket.ReceiveFrom(buffer.data(), buffer.size(), n, from, 20) != ovsnmp::CUdpSocket::Receive::Datagram)
             continue;
-        OVsnmpPdu* pdu = ovsnmp::DecodeMessage(buffer.data(), n);
-        if (!pdu)
-            continue;
-        Request request = ToRequest(*pdu);
-        ovsnmp::FreePdu(pdu);
+        Request request;
+        std::int32_t nMsgId = 0;
+        if (ovsnmp::usm::PeekMsgId(buffer.data(), n, nMsgId)) {
+            if (!OpenV3(buffer.data(), n, request))
+                continue;
+        } else {
+            OVsnmpPdu* pdu = ovsnmp::DecodeMessage(buffer.data(), n);
+            if (!pdu)
+                continue;
+            request = ToRequest(*pdu);
+            ovsnmp::FreePdu(pdu);
+        }
         std::vector<Datagram> replies;
         {
             std::lock_guard<std::mutex> hold(m_lock);
@@ -255,6 +263,125 @@ void FaultAgent::Run()
             (d.fromOtherPort ? m_other : m_socket).SendTo(from, d.bytes.data(), d.bytes.size());
         }
     }
+}
+
+void FaultAgent::ServeV3(const Bytes& a_engineId, std::uint32_t a_nBoots, std::uint32_t a_nTime,
+                         std::vector<V3User> a_users)
+{
+    namespace usm = ovsnmp::usm;
+    std::vector<std::pair<V3User, usm::CLocalKeys>> users;
+    for (V3User& user : a_users) {
+        usm::CLocalKeys keys;
+        usm::CBytes key;
+        if (user.auth != usm::Auth::None &&
+            (!usm::PasswordToKey(user.auth, user.authPass, key) ||
+             !usm::LocalizeKey(user.auth, key, a_engineId.data(), a_engineId.size(), keys.auth)))
+            throw std::runtime_error("FaultAgent: no key for " + user.name);
+        if (user.priv != usm::Priv::None) {
+            if (!usm::PasswordToKey(user.auth, user.privPass, key) ||
+                !usm::LocalizeKey(user.auth, key, a_engineId.data(), a_engineId.size(), keys.priv))
+                throw std::runtime_error("FaultAgent: no privacy key for " + user.name);
+            keys.priv.resize(16);
+        }
+        users.emplace_back(std::move(user), std::move(keys));
+    }
+    std::lock_guard<std::mutex> hold(m_v3Lock);
+    m_bV3 = true;
+    m_engineId = a_engineId;
+    m_nBoots = a_nBoots;
+    m_nTime = a_nTime;
+    m_users = std::move(users);
+}
+
+bool FaultAgent::OpenV3(const std::uint8_t* a_pb, std::size_t a_n, Request& a_request) const
+{
+    namespace usm = ovsnmp::usm;
+    std::lock_guard<std::mutex> hold(m_v3Lock);
+    usm::CParts parts;
+    if (!m_bV3 || !usm::ReadMessage(a_pb, a_n, parts))
+        return false;
+    a_request.version = 3;
+    V3Request& v3 = a_request.v3;
+    v3.msgId = parts.nMsgId;
+    v3.flags = parts.flags;
+    v3.user.assign(parts.pbUser, parts.pbUser + parts.nUser);
+    v3.bDiscovery = parts.nEngineId == 0;
+    v3.bOurEngine = Bytes(parts.pbEngineId, parts.pbEngineId + parts.nEngineId) == m_engineId;
+    v3.boots = parts.nBoots;
+    v3.time = parts.nTime;
+    const std::pair<V3User, usm::CLocalKeys>* pUser = nullptr;
+    for (const auto& user : m_users)
+        if (user.first.name == v3.user)
+            pUser = &user;
+    usm::Priv priv = usm::Priv::None;
+    const usm::CLocalKeys* pKeys = nullptr;
+    if (parts.flags & usm::kFlagAuth) {
+        if (!pUser || v3.bDiscovery || !usm::VerifyMac(pUser->first.auth, pUser->second.auth, a_pb, a_n, parts))
+            return true;  // kept as a request that did not authenticate
+        priv = pUser->first.priv;
+        pKeys = &pUser->second;
+    }
+    OVsnmpPdu* pdu = usm::OpenScopedPdu(parts, priv, pKeys);
+    if (!pdu)
+        return true;
+    const Request decoded = ToRequest(*pdu);
+    ovsnmp::FreePdu(pdu);
+    a_request.command = decoded.command;
+    a_request.requestId = decoded.requestId;
+    a_request.vars = decoded.vars;
+    v3.bAuthentic = (parts.flags & usm::kFlagAuth) != 0;
+    return true;
+}
+
+Bytes FaultAgent::V3Answer(const Request& a_request, const V3Reply& a_reply) const
+{
+    namespace usm = ovsnmp::usm;
+    std::lock_guard<std::mutex> hold(m_v3Lock);
+    // The PDU is made as an SNMPv2c message and taken out of it again.
+    const Bytes plain = Message(a_reply.requestId < 0 ? a_request.requestId : a_reply.requestId, a_reply.vars,
+                                a_reply.errorStatus, a_reply.errorIndex, a_reply.command, "", 1);
+    std::unique_ptr<OVsnmpPdu, void (*)(OVsnmpPdu*)> pdu(ovsnmp::DecodeMessage(plain.data(), plain.size()),
+                                                         ovsnmp::FreePdu);
+    if (!pdu)
+        throw std::runtime_error("FaultAgent: reply does not encode");
+    const int level = a_reply.level > 0 ? a_reply.level
+                      : (a_request.v3.flags & usm::kFlagPriv) ? 3
+                      : (a_request.v3.flags & usm::kFlagAuth) ? 2
+                                                               : 1;
+    const std::pair<V3User, usm::CLocalKeys>* pUser = nullptr;
+    for (const auto& user : m_users)
+        if (user.first.name == a_request.v3.user)
+            pUser = &user;
+    if (level > 1 && !pUser)
+        throw std::runtime_error("FaultAgent: an authenticated reply needs a user we know");
+    usm::COutgoing out;
+    out.nMsgId = a_reply.msgId < 0 ? a_request.v3.msgId : a_reply.msgId;
+    out.flags = static_cast<std::uint8_t>(level >= 2 ? usm::kFlagAuth : 0) |
+                static_cast<std::uint8_t>(level == 3 ? usm::kFlagPriv : 0);
+    if (pUser) {
+        out.auth = pUser->first.auth;
+        out.priv = pUser->first.priv;
+        out.pKeys = &pUser->second;
+    }
+    out.user = a_request.v3.user;
+    out.pbEngineId = m_engineId.data();
+    out.nEngineId = m_engineId.size();
+    out.nBoots = a_reply.boots < 0 ? m_nBoots : static_cast<std::uint32_t>(a_reply.boots);
+    out.nTime = a_reply.time < 0 ? m_nTime : static_cast<std::uint32_t>(a_reply.time);
+    const std::uint8_t salt[usm::kSaltSize] = {1, 2, 3, 4, 5, 6, 7, 8};
+    out.pbSalt = salt;
+    out.pbContextEngineId = m_engineId.data();
+    out.nContextEngineId = m_engineId.size();
+    Bytes message;
+    if (!usm::EncodeMessage(*pdu, out, message))
+        throw std::runtime_error("FaultAgent: SNMPv3 reply does not encode");
+    if (a_reply.corruptMac) {
+        usm::CParts parts;
+        if (!usm::ReadMessage(message.data(), message.size(), parts) || !parts.nAuthParams)
+            throw std::runtime_error("FaultAgent: no MAC to corrupt");
+        message[static_cast<std::size_t>(parts.pbAuthParams - message.data())] ^= 0x01;
+    }
+    return message;
 }
 
 void SetEnv(const char* a_name, const std::string& a_value)
