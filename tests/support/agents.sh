@@ -2,7 +2,8 @@
 # Test fixture: the real agents the SNMP tests talk to, on one port of their
 # own (never 161): the simulated printers of tools/printer-sim.sh, and
 # net-snmp's snmpd at 127.0.0.30 with the communities "vestry" (read) and
-# "public" (read-write; sysName, sysContact and sysLocation are writable).
+# "public" (read-write; sysName, sysContact and sysLocation are writable),
+# and SNMPv3 users (v3_users below).
 #
 #   agents.sh start STATE PORT
 #   agents.sh stop STATE
@@ -18,6 +19,23 @@ trapd_addr=127.0.0.31
 
 # shellcheck source=../../tools/lib-process.sh
 . "$root/tools/lib-process.sh"
+# SNMPv3 users, one per security level and protocol pair: v3noauth, then
+# v3md5, v3sha, v3sha224 ... (authNoPriv) and v3md5aes ... (authPriv), with
+# the pass phrases "lumet-auth-pass" and "lumet-priv-pass"; v3sha256aes may
+# write what the "public" community may.
+v3_users() {
+  echo "createUser v3noauth"
+  echo "rouser v3noauth noauth"
+  local auth name
+  for auth in MD5 SHA SHA-224 SHA-256 SHA-384 SHA-512; do
+    name=v3$(echo "$auth" | tr -d '-' | tr 'A-Z' 'a-z')
+    echo "createUser $name $auth lumet-auth-pass"
+    echo "rouser $name auth"
+    echo "createUser ${name}aes $auth lumet-auth-pass AES lumet-priv-pass"
+    if [ "$name" = v3sha256 ]; then echo "rwuser ${name}aes priv"; else echo "rouser ${name}aes priv"; fi
+  done
+}
+
 stop_snmpd() {
   stop_pidfile "$state/snmpd.pid"
   stop_pidfile "$state/snmptrapd.pid"
@@ -41,6 +59,7 @@ agentaddress udp:$snmpd_addr:$port
 rocommunity vestry 127.0.0.0/8
 rwcommunity public 127.0.0.0/8
 sysServices 72
+$(v3_users)
 CONF
   # -C: no configuration but ours; the persistent folder keeps snmpd away
   # from the system's. snmpd stays in the foreground of its own session.
