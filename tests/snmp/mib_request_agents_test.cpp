@@ -14,8 +14,13 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
 #include "FaultAgent.h"
 #include "MibRequest.h"
+#include "OVsnmp.h"
 #include "MemoryTraceSink.h"
 #include "Trace.h"
 
@@ -32,6 +37,7 @@ struct Agent {
     const char* writable;
     std::function<void(CMibValue&)> write;
     const char* readOnly;
+    const char* v3user = nullptr;       // SNMPv3 authPriv SHA-256/AES as this user instead of a community
 };
 
 void SetInteger60(CMibValue& a_v)
@@ -53,7 +59,24 @@ const Agent kAgents[] = {
      "1.3.6.1.4.1.32473.1.2.2.3.1.1.3.1", SetInteger60, "1.3.6.1.2.1.1.1.0"},
     {"snmpd", "127.0.0.30", {"1.3.6.1.2.1.1.1.0", "1.3.6.1.2.1.1.2.0", "1.3.6.1.2.1.1.7.0"}, "1.3.6.1.2.1.1.99.0",
      "1.3.6.1.2.1.1.9.1.3", 0, "1.3.6.1.2.1.43", "1.3.6.1.2.1.1.5.0", SetText, "1.3.6.1.2.1.1.1.0"},
+    // The same answers over SNMPv3, where a missing object is an exception
+    // and a refused set an SNMPv2 error status.
+    {"snmpd_v3", "127.0.0.30", {"1.3.6.1.2.1.1.1.0", "1.3.6.1.2.1.1.2.0", "1.3.6.1.2.1.1.7.0"}, "1.3.6.1.2.1.1.99.0",
+     "1.3.6.1.2.1.1.9.1.3", 0, "1.3.6.1.2.1.43", "1.3.6.1.2.1.1.6.0", SetText, "1.3.6.1.2.1.1.1.0", "v3sha256aes"},
 };
+
+// An SNMPv3 user of the agents fixture (tests/support/agents.sh).
+CMibUsm FixtureUser(const char* a_user, int a_nLevel, int a_nAuth)
+{
+    CMibUsm usm;
+    usm.user = a_user;
+    usm.nLevel = a_nLevel;
+    usm.nAuth = a_nAuth;
+    usm.authPass = "lumet-auth-pass";
+    usm.nPriv = OVSNMP_PRIV_AES128;
+    usm.privPass = "lumet-priv-pass";
+    return usm;
+}
 
 bool AgentsRunning()
 {
@@ -104,7 +127,13 @@ protected:
     void SetUp() override
     {
         AgentFixture::SetUp();
-        Prepare(GetParam().address, "vestry");
+        PrepareFor(GetParam(), "vestry");
+    }
+    void PrepareFor(const Agent& a_agent, const char* a_community)
+    {
+        Prepare(a_agent.address, a_community);
+        if (a_agent.v3user)
+            m_request.SetUsm(FixtureUser(a_agent.v3user, OVSNMP_SEC_PRIV, OVSNMP_AUTH_SHA256));
     }
 };
 
@@ -188,7 +217,7 @@ TEST_P(AgentTest, WalkWithTwoValuesFails)
 TEST_P(AgentTest, SetConfirmedThenReadBack)
 {
     const Agent& a = GetParam();
-    Prepare(a.address, "public");
+    PrepareFor(a, "public");
     Ask({a.writable});
     a.write(m_request.Values().front());
     EXPECT_EQ(m_request.Store(), 1);
@@ -209,7 +238,7 @@ TEST_P(AgentTest, SetConfirmedThenReadBack)
 TEST_P(AgentTest, SetRefused)
 {
     const Agent& a = GetParam();
-    Prepare(a.address, "public");
+    PrepareFor(a, "public");
     Ask({a.readOnly});
     SetText(m_request.Values().front());
     // Refused, yet answered: nothing confirmed, the value unavailable, and
@@ -522,5 +551,126 @@ TEST_F(GatewayOnSimulatedPrinters, StoreUsesThePlatformLibrary)
     EXPECT_EQ(m_request.GetErrorFlag(), 1);
     EXPECT_NE(m_trace.find("OVsnmpSet:OVsnmpOpen"), std::string::npos) << m_trace;
 }
+
+// What net-snmp's snmpd reports to SNMPv3 requests it refuses, each told
+// apart in the error and the request trace.
+class SnmpdV3Reports : public AgentFixture {
+protected:
+    void SetUp() override
+    {
+        AgentFixture::SetUp();
+        MibTraceLog().Start(std::make_unique<CMemoryTraceSink>(m_trace));
+    }
+    void TearDown() override { MibTraceLog().Stop(); }
+    std::string m_trace;
+};
+
+TEST_F(SnmpdV3Reports, EachRefusalIsTold)
+{
+    struct Case {
+        const char* what;
+        CMibUsm usm;
+        int nError;
+        const char* traceLine;
+    };
+    CMibUsm wrongPass = FixtureUser("v3md5", OVSNMP_SEC_AUTH, OVSNMP_AUTH_MD5);
+    wrongPass.authPass = "not-the-pass-phrase";
+    const Case cases[] = {
+        {"wrong pass phrase", wrongPass, OVSNMP_ERR_WRONG_DIGEST,
+         "SNMPv3: wrong digest (usmStatsWrongDigests) User=v3md5 Addr=127.0.0.30"},
+        {"unknown user", FixtureUser("nobody-here", OVSNMP_SEC_AUTH, OVSNMP_AUTH_SHA1), OVSNMP_ERR_UNKNOWN_USER,
+         "SNMPv3: unknown user name (usmStatsUnknownUserNames) User=nobody-here Addr=127.0.0.30"},
+        {"noAuth user asked for authPriv", FixtureUser("v3noauth", OVSNMP_SEC_PRIV, OVSNMP_AUTH_SHA1),
+         OVSNMP_ERR_UNSUPPORTED_SEC_LEVEL,
+         "SNMPv3: unsupported security level (usmStatsUnsupportedSecLevels) User=v3noauth Addr=127.0.0.30"},
+    };
+    for (const Case& c : cases) {
+        Prepare("127.0.0.30", "vestry");
+        m_request.SetUsm(c.usm);
+        Ask({"1.3.6.1.2.1.1.1.0"});
+        EXPECT_EQ(m_request.Load(), 0) << c.what;
+        EXPECT_EQ(m_request.GetErrorFlag(), 1) << c.what;
+        EXPECT_EQ(m_request.GetPlatformError(), c.nError) << c.what;
+        EXPECT_NE(m_trace.find(c.traceLine), std::string::npos) << c.what << "\n" << m_trace;
+    }
+}
+
+#if !defined(_WIN32)
+// An snmpd of the test's own at 127.0.0.33, restarted: it counts one more
+// boot and starts its time again, so the time kept of it is out of its
+// window until resynchronised.
+class RestartedSnmpd : public SnmpdV3Reports {
+protected:
+    void SetUp() override
+    {
+        SnmpdV3Reports::SetUp();
+        // The configuration is not called snmpd.conf: snmpd writes its
+        // persistent state (the boots it counts) to that name in the folder.
+        m_dir = std::filesystem::temp_directory_path() / ("lumet-snmpd-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir);
+        std::ofstream(m_dir / "agent.conf") << "agentaddress udp:127.0.0.33:" << std::getenv("LUMET_SNMP_PORT") << "\n"
+                                            << "createUser boots SHA-256 lumet-auth-pass AES lumet-priv-pass\n"
+                                            << "rouser boots priv\n";
+    }
+    void TearDown() override
+    {
+        Stop();
+        std::filesystem::remove_all(m_dir);
+        SnmpdV3Reports::TearDown();
+    }
+    bool Start()
+    {
+        const std::string dir = m_dir.string();
+        // Its persistent state (engine id, boots) is read back from the
+        // folder, and no configuration of the system's.
+        const std::string command = "SNMPCONFPATH='" + dir + "' SNMP_PERSISTENT_DIR='" + dir +
+                                    "' MIBS= setsid /usr/sbin/snmpd -f -c '" + dir +
+                                    "/agent.conf' -Lf '" + dir + "/snmpd.log' </dev/null >/dev/null 2>&1 & echo $! >'" +
+                                    dir + "/pid'";
+        if (std::system(command.c_str()) != 0)
+            return false;
+        std::ifstream(m_dir / "pid") >> m_pid;
+        // Answering once its port is open: a get as the user succeeds.
+        for (int i = 0; i < 100; ++i) {
+            Prepare("127.0.0.33", "vestry");
+            m_request.SetUsm(FixtureUser("boots", OVSNMP_SEC_PRIV, OVSNMP_AUTH_SHA256));
+            Ask({"1.3.6.1.2.1.1.5.0"});
+            if (m_request.Load() == 1)
+                return true;
+        }
+        return false;
+    }
+    void Stop()
+    {
+        if (m_pid <= 0)
+            return;
+        const std::string command = "kill " + std::to_string(m_pid) + "; while kill -0 " + std::to_string(m_pid) +
+                                    " 2>/dev/null; do sleep 0.05; done";
+        std::system(command.c_str());
+        m_pid = 0;
+    }
+
+    std::filesystem::path m_dir;
+    long m_pid = 0;
+};
+
+TEST_F(RestartedSnmpd, IsResynchronisedOnceAndAnotherEngineLearnedAgain)
+{
+    SilenceTimeouts();
+    ASSERT_TRUE(Start()) << m_trace;
+    EXPECT_NE(m_trace.find("SNMPv3: engine discovered"), std::string::npos) << m_trace;
+    Stop();
+    ASSERT_TRUE(Start()) << m_trace;
+    const auto at = m_trace.find("SNMPv3: time window resynchronised Boots=2");
+    EXPECT_NE(at, std::string::npos) << m_trace;
+    EXPECT_EQ(m_trace.find("resynchronised", at + 40), std::string::npos) << m_trace;
+    // The same address, another engine (a board replaced: its state gone).
+    Stop();
+    std::filesystem::remove(m_dir / "snmpd.conf");
+    ASSERT_TRUE(Start()) << m_trace;
+    EXPECT_NE(m_trace.find("SNMPv3: engine id changed, discovered again"), std::string::npos) << m_trace;
+}
+#endif
 
 } // namespace
