@@ -3,6 +3,7 @@
 # outside with clang-14 (AddressSanitizer and UndefinedBehaviorSanitizer on)
 # and runs each for a while on a seed corpus of real encodings:
 #   decode_message_fuzz   the SNMP message decoder (every datagram a session takes)
+#   decode_v3_fuzz        the SNMPv3 message decoder: read, MAC, decryption with a fixed key
 #   gateway_packet_fuzz   the gateway library's response-packet parser
 #   ber_reader_fuzz       CBerReader, which decodes the gateway's values
 #   text_forms_fuzz       identifiers, IP and IPX addresses, endpoints, IPX route tables
@@ -47,6 +48,9 @@ build() {
 
 build decode_message_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$ovsnmp/Pdu.cpp" "$ovsnmp/SnmpMessage.cpp" \
   "$ovsnmp/Notification.cpp"
+# OpenSSL's libcrypto natively, as the library's crypto seam.
+build decode_v3_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$ovsnmp/Pdu.cpp" "$ovsnmp/SnmpMessage.cpp" \
+  "$ovsnmp/Usm.cpp" "$ovsnmp/CryptoOpenSsl.cpp" -lcrypto
 build gateway_packet_fuzz "$kestrel/GatewayPacket.cpp" "$ber/Ber.cpp" "$ber/TextForms.cpp" \
   "$snmp/BerReader.cpp" "$snmp/MibValue.cpp" "$snmp/ObjectId.cpp" "$snmp/AddressNet.cpp"
 build ber_reader_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$snmp/BerReader.cpp" "$snmp/MibValue.cpp" "$snmp/ObjectId.cpp" \
@@ -61,13 +65,15 @@ build platform_wire_fuzz "$ovw/Wire.cpp" "$ovw/Platform.cpp" "$ovw/MapStore.cpp"
 # The socket is the fake agent of FuzzUdpSocket.cpp, in place of UdpSocketPosix.cpp.
 build mib_request_fuzz "$fuzz/FuzzUdpSocket.cpp" "$ber/Ber.cpp" "$ber/TextForms.cpp" "$ber/Sync.cpp" "$ovsnmp/Pdu.cpp" \
   "$ovsnmp/SnmpMessage.cpp" "$ovsnmp/Session.cpp" "$ovsnmp/Engine.cpp" "$ovsnmp/UdpSocketCommon.cpp" "$ovsnmp/OVsnmp.cpp" \
-  "$ovsnmp/EventSession.cpp" "$ovsnmp/Notification.cpp" \
+  "$ovsnmp/EventSession.cpp" "$ovsnmp/Notification.cpp" "$ovsnmp/SessionV3.cpp" "$ovsnmp/Usm.cpp" \
+  "$ovsnmp/CryptoOpenSsl.cpp" -lcrypto \
   "$kestrel/GatewayPacket.cpp" "$kestrel/IpxRoutes.cpp" "$kestrel/Kestrel.cpp" "$snmp/AddressNet.cpp" \
   "$snmp/ObjectId.cpp" "$snmp/MibValue.cpp" "$snmp/MibRequest.cpp" "$snmp/MibRequestPlatform.cpp" \
   "$snmp/MibRequestGateway.cpp" "$snmp/BerReader.cpp" "$common/Trace.cpp"
 build engine_receive_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$ber/Sync.cpp" "$ovsnmp/Pdu.cpp" \
   "$ovsnmp/SnmpMessage.cpp" "$ovsnmp/Session.cpp" "$ovsnmp/Engine.cpp" "$ovsnmp/UdpSocketCommon.cpp" \
-  "$ovsnmp/UdpSocketPosix.cpp" "$ovsnmp/OVsnmp.cpp" "$ovsnmp/EventSession.cpp" "$ovsnmp/Notification.cpp"
+  "$ovsnmp/UdpSocketPosix.cpp" "$ovsnmp/OVsnmp.cpp" "$ovsnmp/EventSession.cpp" "$ovsnmp/Notification.cpp" \
+  "$ovsnmp/SessionV3.cpp" "$ovsnmp/Usm.cpp" "$ovsnmp/CryptoOpenSsl.cpp" -lcrypto
 
 # Seeds: real messages of every kind the decoder meets (a get-next as
 # net-snmp sends it, responses with every value type, an error response,
@@ -77,7 +83,7 @@ build engine_receive_fuzz "$ber/Ber.cpp" "$ber/TextForms.cpp" "$ber/Sync.cpp" "$
 # and one of a 33-row table (one answer repeated) over each, and a set
 # answered with an error status naming variable 2 (input format in
 # mib_request_fuzz.cpp and FuzzUdpSocket.cpp).
-mkdir -p "$build/corpus/decode_message" "$build/corpus/gateway_packet" "$build/corpus/ber_reader" \
+mkdir -p "$build/corpus/decode_message" "$build/corpus/decode_v3" "$build/corpus/gateway_packet" "$build/corpus/ber_reader" \
   "$build/corpus/text_forms" "$build/corpus/mib_request" "$build/corpus/command_line" "$build/corpus/map_info" "$build/corpus/map_store" "$build/corpus/map_journal" "$build/corpus/platform_wire" "$build/corpus/engine_receive"
 /usr/bin/python3 - "$build/corpus" <<'PY'
 import os, sys, zlib
@@ -256,6 +262,27 @@ seeds["engine_receive"] = {
         bytes([0x40, 5, 0, 0, 0x40, 0, 0, 0, 0x85, 0x41, 0, 0, 0, 0x41, 0, 0, 0, 0x42, 0, 9, 0x30, 0x8A]),
     "garbage": bytes([1, 0, 0, 0, 7, 0x10, 0x00, 0, 3, 0x30, 0x01, 0x02, 0xFF, 0x40, 0, 0, 0]),
 }
+# SNMPv3: discovery's report, a plain response, and messages that claim a
+# MAC and encryption (their bytes are not what the fixed keys give, so they
+# reach the decryption and open to garbage or nothing).
+def v3(msgid, flags, engine, user, auth, priv, data, boots=3, time=4000):
+    glob = tlv(0x30, integer(msgid) + integer(65507) + tlv(0x04, bytes([flags])) + integer(3))
+    params = tlv(0x30, tlv(0x04, engine) + integer(boots) + integer(time) + tlv(0x04, user) + tlv(0x04, auth) +
+                 tlv(0x04, priv))
+    return tlv(0x30, integer(3) + glob + tlv(0x04, params) + data)
+def scoped(engine, pdu_tag, fields, varbinds):
+    vbl = tlv(0x30, b"".join(tlv(0x30, oid(n) + v) for n, v in varbinds))
+    return tlv(0x30, tlv(0x04, engine) + tlv(0x04, b"") + tlv(pdu_tag, b"".join(fields) + vbl))
+engine = bytes.fromhex("80001f8880aabbccdd")
+rsp = scoped(engine, 0xA2, [integer(77), integer(0), integer(0)], [("1.3.6.1.2.1.1.5.0", tlv(0x04, b"printer"))])
+seeds["decode_v3"] = {
+    "discovery-report": v3(5, 0, engine, b"", b"", b"",
+                           scoped(engine, 0xA8, [integer(5), integer(0), integer(0)],
+                                  [("1.3.6.1.6.3.15.1.1.4.0", unsigned(1, 0x41))])),
+    "response": v3(6, 0, engine, b"u", b"", b"", rsp),
+    "authenticated": v3(7, 1, engine, b"u", bytes(24), b"", rsp),
+    "encrypted": v3(8, 3, engine, b"u", bytes(24), bytes(8), tlv(0x04, bytes(range(40)))),
+}
 # Rows invented for ever, up to the walk's bound on each transport: seconds
 # each, so they run once per run (regress/) instead of slowing the fuzzing.
 regress = {
@@ -279,7 +306,7 @@ PY
 # transports); only one that takes far longer is a hang.
 status=0
 # LUMET_FUZZ_TARGETS names some of them (default: all).
-for name in ${LUMET_FUZZ_TARGETS:-decode_message gateway_packet ber_reader text_forms command_line map_info map_store map_journal platform_wire mib_request engine_receive}; do
+for name in ${LUMET_FUZZ_TARGETS:-decode_message decode_v3 gateway_packet ber_reader text_forms command_line map_info map_store map_journal platform_wire mib_request engine_receive}; do
   target=$build/${name}_fuzz
   log=$build/$name.log
   result=0
