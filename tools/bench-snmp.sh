@@ -151,3 +151,6 @@ bench "v3 authPriv walk mib-2, snmpd" "$rounds" -- "$mibq" "${v3d[@]}" 127.0.0.3
   snmpwalk "${v3d[@]}" -m "" -On "127.0.0.30:$((port + 1))" 1.3.6.1.2.1
 bench "v3 authPriv walk mib-2, snmpd (vs our v1)" "$rounds" -- "$mibq" "${v3d[@]}" 127.0.0.30 walk 1.3.6.1.2.1 -- \
   "$mibq" -c vestry 127.0.0.30 walk 1.3.6.1.2.1
+bench "net-snmp: v3 walk mib-2 (vs its v1), snmpd" "$rounds" -- \
+  snmpwalk "${v3d[@]}" -m "" -On "127.0.0.30:$((port + 1))" 1.3.6.1.2.1 -- \
+  snmpwalk -v1 -c vestry -m "" -On "127.0.0.30:$((port + 1))" 1.3.6.1.2.1

@@ -473,6 +473,35 @@ TEST_F(V3RequestTest, HostileAnswersAreNeverTaken)
     EXPECT_EQ(m_request.GetPlatformError(), OVSNMP_ERR_TIMEOUT);
 }
 
+TEST_F(V3RequestTest, ARefusedVariableCostsOneRequestAtMost)
+{
+    // Every request refused at its first variable: each one sent again is
+    // the one before without it, never anything of the answer.
+    std::vector<std::vector<Var>> asked;
+    m_agent->SetScript([this, &asked](const Request& a_r) {
+        bool bDone = false;
+        std::vector<Datagram> first = Reported(a_r, bDone);
+        if (bDone)
+            return first;
+        asked.push_back(a_r.vars);
+        V3Reply reply;
+        reply.vars = {Str("1.3.6.1.2.1.1.99.0", "from the agent")};
+        reply.errorStatus = 2;
+        reply.errorIndex = 1;
+        return std::vector<Datagram>{{m_agent->V3Answer(a_r, reply)}};
+    });
+    m_request.Values().clear();
+    for (const char* oid : {"1.3.6.1.2.1.1.1.0", "1.3.6.1.2.1.1.2.0", "1.3.6.1.2.1.1.3.0"})
+        m_request.Values().emplace_back(CObjectId(oid));
+    m_request.Load();
+    ASSERT_EQ(asked.size(), 4u);
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        ASSERT_EQ(asked[i].size(), 3 - i);
+        if (!asked[i].empty())
+            EXPECT_EQ(asked[i].back().oid, ParseOid("1.3.6.1.2.1.1.3.0"));
+    }
+}
+
 TEST_F(V3RequestTest, DiscoveryWithoutAnEngineIdIsAnError)
 {
     Serve(Bytes{}, 0, 0);

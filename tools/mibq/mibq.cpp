@@ -353,6 +353,8 @@ int main(int argc, char** argv)
     request.SetCommunity(community);
     request.SetAccessMode(nMode);
     if (bV3) {
+        if (nMode == accessGateway)
+            return Usage("the gateway speaks SNMPv1 only: -v 3 goes through the platform library");
         if (usm.user.empty())
             return Usage("SNMPv3 needs a security name (-u)");
         if (usm.nLevel != OVSNMP_SEC_NOAUTH && usm.authPass.size() < 8)
