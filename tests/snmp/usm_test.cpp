@@ -497,8 +497,9 @@ TEST_F(V3RequestTest, ARefusedVariableCostsOneRequestAtMost)
     ASSERT_EQ(asked.size(), 4u);
     for (std::size_t i = 0; i < asked.size(); ++i) {
         ASSERT_EQ(asked[i].size(), 3 - i);
-        if (!asked[i].empty())
+        if (!asked[i].empty()) {
             EXPECT_EQ(asked[i].back().oid, ParseOid("1.3.6.1.2.1.1.3.0"));
+        }
     }
 }
 
