@@ -14,7 +14,7 @@
 # free.
 
 set(LUMET_SYSTEM_LIBRARIES user32 gdi32 kernel32 comctl32 advapi32 ws2_32 version psapi shell32 ole32 oleaut32
-    comdlg32 winspool uuid bcrypt)
+    comdlg32 winspool uuid bcrypt crypt32)
 set(LUMET_STANDIN_INTERFACES ovsnmp kestrel ovw_client qxapi_interface)
 set(LUMET_PRODUCT_INTERFACES lumet_product_keys unwindle_interface)
 

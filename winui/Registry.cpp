@@ -94,6 +94,30 @@ BOOL CRegistry::SetString(LPCWSTR a_pszText, LPCWSTR a_pszName)
                           cb) == ERROR_SUCCESS;
 }
 
+BOOL CRegistry::QueryBinary(std::string& a_out, LPCWSTR a_pszName) const
+{
+    if (a_pszName == nullptr || m_hKey == nullptr)
+        return FALSE;
+    std::string buffer(kBinaryLimit, '\0');
+    DWORD dwType = 0;
+    DWORD cb = kBinaryLimit;
+    if (RegQueryValueExW(m_hKey, a_pszName, nullptr, &dwType, reinterpret_cast<BYTE*>(buffer.data()), &cb) !=
+            ERROR_SUCCESS ||
+        dwType != REG_BINARY)
+        return FALSE;
+    buffer.resize(cb);
+    a_out = std::move(buffer);
+    return TRUE;
+}
+
+BOOL CRegistry::SetBinary(const std::string& a_bytes, LPCWSTR a_pszName)
+{
+    if (a_pszName == nullptr || m_hKey == nullptr || a_bytes.size() > kBinaryLimit)
+        return FALSE;
+    return RegSetValueExW(m_hKey, a_pszName, 0, REG_BINARY, reinterpret_cast<const BYTE*>(a_bytes.data()),
+                          static_cast<DWORD>(a_bytes.size())) == ERROR_SUCCESS;
+}
+
 BOOL CRegistry::DeleteValue(LPCWSTR a_pszName)
 {
     if (a_pszName == nullptr || m_hKey == nullptr)

@@ -47,6 +47,11 @@ public:
     // A null a_pszName writes the key's default value.
     BOOL SetString(LPCWSTR a_pszText, LPCWSTR a_pszName);
     BOOL DeleteValue(LPCWSTR a_pszName);
+    // A REG_BINARY of at most kBinaryLimit bytes. On failure a_out is left
+    // unchanged.
+    static constexpr DWORD kBinaryLimit = 4096;
+    BOOL QueryBinary(std::string& a_out, LPCWSTR a_pszName) const;
+    BOOL SetBinary(const std::string& a_bytes, LPCWSTR a_pszName);
 
 private:
     HKEY m_hKey = nullptr;

@@ -26,6 +26,25 @@ inline constexpr wchar_t kRegCommunityName[] = L"Community_Name";
 // How many printers Mapwick reads at once; not written by the install step.
 inline constexpr wchar_t kRegPollParallel[] = L"Poll_Parallel";
 
+// SNMP credentials, in the subkey "Security" of the product key (the
+// install step creates it empty; a missing value reads as its default, so
+// that with nothing set every request is the community one it always was).
+inline constexpr wchar_t kRegSecuritySubkey[] = L"Security";
+inline constexpr wchar_t kRegSecurityKey[] = L"SOFTWARE\\Lumet\\Lumet for OpenView\\Security";
+inline constexpr wchar_t kRegReadCommunity[] = L"Read_Community";      // REG_SZ, default kReadCommunity
+inline constexpr wchar_t kRegStatusCommunity[] = L"Status_Community";  // REG_SZ, default kStatusCommunity
+inline constexpr wchar_t kRegSnmpVersion[] = L"SNMP_Version";          // REG_DWORD 1 or 3: tried first
+inline constexpr wchar_t kRegAllowV1[] = L"Allow_V1";                  // REG_DWORD: SNMPv1 as a fallback
+inline constexpr wchar_t kRegV3TrapsOnly[] = L"V3_Traps_Only";         // REG_DWORD: drop v1/v2c traps
+inline constexpr wchar_t kRegV3User[] = L"V3_User";                    // REG_SZ
+inline constexpr wchar_t kRegV3Level[] = L"V3_Level";                  // REG_DWORD 1 noAuthNoPriv .. 3 authPriv
+inline constexpr wchar_t kRegV3AuthProtocol[] = L"V3_Auth_Protocol";  // REG_DWORD, the library's numbers
+inline constexpr wchar_t kRegV3PrivProtocol[] = L"V3_Priv_Protocol";  // REG_DWORD
+inline constexpr wchar_t kRegV3Context[] = L"V3_Context";              // REG_SZ
+// The pass phrases: REG_BINARY, protected by the system for this machine.
+inline constexpr wchar_t kRegV3AuthPass[] = L"V3_Auth_Pass";
+inline constexpr wchar_t kRegV3PrivPass[] = L"V3_Priv_Pass";
+
 // What the plug-in uses when a setting is missing or unreadable.
 inline constexpr unsigned long kDefaultStatusWatch = 1;
 inline constexpr unsigned long kDefaultAutoSearch = 1;

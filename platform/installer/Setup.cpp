@@ -300,6 +300,13 @@ bool InstallProduct(const CSetupOptions& a_options, std::wstring& a_strError)
             if (!SetDword(wndPos.Get(), pszName, kNoPosition, a_strError))
                 return false;
     }
+    {
+        // Empty: every SNMP credential reads as its default until the
+        // administrator sets one.
+        CKey security;
+        if (!CreateKey(security, kRegSecurityKey, a_strError))
+            return false;
+    }
 
     // Platform values: set when asked, otherwise back to what they were.
     for (auto [pValue, pText] : {std::pair{&kPathName, &a_options.strPathName},

@@ -145,6 +145,9 @@ TEST_F(Installer, CreatesEveryValueTheProgramsReadAndInstallingAgainChangesNothi
         EXPECT_TRUE(CWndPos(pszName).SavePos(RECT{10, 20, 30, 40}));
     }
     EXPECT_TRUE(FileExists(kFolder + L"\\MapInfo"));
+    // The SNMP credentials' key, empty: every credential reads as its default.
+    EXPECT_TRUE(KeyExists(kRegSecurityKey));
+    EXPECT_FALSE(ReadString(kRegSecurityKey, kRegReadCommunity).has_value());
     // Not asked for: the platform values are as they were.
     EXPECT_FALSE(KeyExists(kRegPlatformKey));
 
