@@ -104,6 +104,8 @@ CCommandLine ParseVigiloCommandLine(std::string_view a_text)
             options.nDeviceIndex = LeadingDecimal(tokens[++i]);
         } else if (SameOption(token, "/G")) {
             options.nAccessMode = accessGateway;
+        } else if (SameOption(token, "/V3")) {
+            options.bV3 = true;
         } else {
             line.error = CommandLineError::UnknownOption;
             line.strOffending = token;

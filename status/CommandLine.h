@@ -6,6 +6,8 @@
 //   /C community  SNMP community (default "vestry")
 //   /H number     hrDeviceIndex, decimal (text that is no number gives 0)
 //   /G            use the MIB gateway library
+//   /V3           SNMPv3 with the site's stored profile instead of a
+//                 community (through the platform library only)
 //
 // Options are matched without regard to case; one that takes a value takes
 // the next token whatever it looks like; a later address, community or
@@ -31,6 +33,8 @@ struct CVigiloOptions {
     std::string strCommunity = kReadCommunity;
     MibAccessMode nAccessMode = accessPlatform;
     std::int32_t nDeviceIndex = 0;
+    bool bV3 = false;
+    CMibUsm usm;  // with bV3: the stored profile, filled in by the program
 };
 
 enum class CommandLineError {

@@ -1,5 +1,7 @@
 #include "VigiloApp.h"
 
+#include <initializer_list>
+
 #include "DlgMain.h"
 #include "HelpFile.h"
 #include "MibRequest.h"
@@ -8,13 +10,30 @@
 #include "ThreadPolling.h"
 #include "Trace.h"
 #include "TraceFiles.h"
+#include "SnmpSecurityStore.h"
 #include "VigiloSettings.h"
 
 namespace {
 
 constexpr UINT kIdsBadAddress = 1101; // "Bad address.\r\n%s"
+constexpr UINT kIdsRefused = 1106;     // "The printer %s refused the SNMP credentials: %s. ..."
+constexpr UINT kIdsNoProfile = 1107;   // "No SNMPv3 profile is set. ..." 
 // The status polling thread's period.
 constexpr DWORD kPollingInterval = 30000;
+
+// a_format with its "%s" markers replaced by the texts, in order.
+std::wstring FormatString(std::wstring a_format, std::initializer_list<std::wstring> a_texts)
+{
+    std::size_t at = 0;
+    for (const std::wstring& text : a_texts) {
+        at = a_format.find(L"%s", at);
+        if (at == std::wstring::npos)
+            break;
+        a_format.replace(at, 2, text);
+        at += text.size();
+    }
+    return a_format;
+}
 
 } // namespace
 
@@ -47,7 +66,7 @@ void CVigiloApp::ShowStartMessage(const std::wstring& a_strText) const
     ::MessageBoxW(nullptr, a_strText.c_str(), GetAppName().c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
-bool CVigiloApp::ProbePrivateMib() const
+bool CVigiloApp::ProbePrivateMib(int& a_nPlatformError) const
 {
     // A printer that answers its setting set's id speaks the private MIB.
     CObjectId oid(kOidSettingSetId);
@@ -56,6 +75,7 @@ bool CVigiloApp::ProbePrivateMib() const
     ApplyVigiloSettings(m_settings, request);
     request.Values().emplace_back(oid);
     request.Load();
+    a_nPlatformError = request.GetErrorFlag() ? request.GetPlatformError() : 0;
     return !request.Values().empty() && request.Values().front().IsInteger();
 }
 
@@ -80,6 +100,14 @@ BOOL CVigiloApp::InitInstance()
         return FALSE;
     }
     m_settings = line.options;
+    if (m_settings.bV3) {
+        m_settings.usm = LoadSnmpSecurity().usm;
+        if (m_settings.usm.user.empty()) {
+            ShowStartMessage(WideFromUtf8(ResourceStrings().Load(kIdsNoProfile)));
+            m_nExitCode = kExitBadCommandLine;
+            return FALSE;
+        }
+    }
 
     m_pLock = std::make_unique<CStatusWindowLock>(m_settings.strAddress, m_settings.nDeviceIndex);
     m_pLock->Lock();
@@ -97,7 +125,17 @@ BOOL CVigiloApp::InitInstance()
 
     winui::InitCommonControls();
     SetHelpFilePath(ReadHelpFilePath());
-    m_bPrivateMib = ProbePrivateMib();
+    int nProbeError = 0;
+    m_bPrivateMib = ProbePrivateMib(nProbeError);
+    // Credentials the printer refuses would only show "error" in every
+    // row: the user is told in words instead, and the window not opened.
+    if (IsCredentialRefusal(nProbeError)) {
+        Trace("CVigiloApp::InitInstance(), credentials refused: %s\n", MibPlatformErrorText(nProbeError));
+        ShowStartMessage(FormatString(WideFromUtf8(ResourceStrings().Load(kIdsRefused)),
+                                      {WideFromUtf8(m_settings.strAddress), WideFromUtf8(MibPlatformErrorText(nProbeError))}));
+        m_nExitCode = kExitCredentialsRefused;
+        return FALSE;
+    }
 
     m_pDlgMain = std::make_unique<CDlgMain>(m_settings);
     if (!m_pDlgMain->Create()) {

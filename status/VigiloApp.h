@@ -35,6 +35,7 @@ public:
     static constexpr int kExitShownOther = 0;  // the printer's window was open already
     static constexpr int kExitBadCommandLine = 2;
     static constexpr int kExitNoWindow = 3;    // the main dialog could not be made
+    static constexpr int kExitCredentialsRefused = 4;  // the printer refused the SNMP credentials
 
     BOOL InitInstance() override;
     int ExitInstance() override;
@@ -58,7 +59,7 @@ private:
     // program's name.
     void ShowStartMessage(const std::wstring& a_strText) const;
     // Whether the printer answers the maker's private MIB for its device.
-    bool ProbePrivateMib() const;
+    bool ProbePrivateMib(int& a_nPlatformError) const;
 
     std::wstring m_strCommandLine;
     CVigiloOptions m_settings;

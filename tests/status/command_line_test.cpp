@@ -117,6 +117,26 @@ TEST(VigiloCommandLine, RequestsTakeTheSettings)
     }
 }
 
+// /V3 takes the stored profile for requests through the platform library;
+// through the gateway, which speaks SNMPv1 only, the community stays.
+TEST(VigiloCommandLine, V3TakesTheProfileExceptThroughTheGateway)
+{
+    struct Case {
+        const char* text;
+        bool bV3;
+    };
+    for (const Case& c : {Case{"/v3 /H 2 192.168.1.20", true}, Case{"/V3 /G 192.168.1.20", false},
+                          Case{"/C public 192.168.1.20", false}}) {
+        SCOPED_TRACE(c.text);
+        CCommandLine line = ParseVigiloCommandLine(c.text);
+        ASSERT_EQ(line.error, CommandLineError::None);
+        line.options.usm.user = "printer-admin";
+        CMibRequest request;
+        ApplyVigiloSettings(line.options, request);
+        EXPECT_EQ(request.IsV3(), c.bV3);
+    }
+}
+
 TEST(VigiloCommandLine, SingleInstanceNames)
 {
     const CCommandLine line = ParseVigiloCommandLine("/h 2 /c public 192.168.001.020");

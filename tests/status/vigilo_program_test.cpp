@@ -9,6 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "OVsnmp.h"
+#include "ProductKeys.h"
+#include "SnmpSecurityStore.h"
 #include "StatusWindowLock.h"
 #include "UiDriver.h"
 #include "WinDump.h"
@@ -146,6 +149,70 @@ TEST(VigiloProgram, TheMainWindowReadsAsLaidOut)
         EXPECT_NE(dump.find(text), std::string::npos) << text;
     EXPECT_TRUE(windump::SaveScreenshot(window.Dlg(), L"vigilo_main.bmp"));
     EXPECT_EQ(window.Close(), 0u);
+}
+
+// With /V3 the status window reads as the site's stored SNMPv3 profile;
+// a printer that refuses it is told in words, not as "error" rows, and a
+// missing profile is told before anything is asked.
+class VigiloV3 : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        HKEY hKey = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRegSecurityKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(hKey);
+    }
+    void TearDown() override { RegDeleteTreeW(HKEY_LOCAL_MACHINE, kRegSecurityKey); }
+    static void Store(const char* a_pszAuthPass)
+    {
+        CSnmpSecurity security;
+        security.usm.user = "v3sha256aes";  // the agents fixture's snmpd
+        security.usm.nLevel = OVSNMP_SEC_PRIV;
+        security.usm.nAuth = OVSNMP_AUTH_SHA256;
+        security.usm.authPass = a_pszAuthPass;
+        security.usm.nPriv = OVSNMP_PRIV_AES128;
+        security.usm.privPass = "lumet-priv-pass";
+        ASSERT_TRUE(SaveSnmpSecurity(security));
+    }
+    static void ExpectMessage(const std::wstring& a_strArguments, const std::wstring& a_strText, DWORD a_dwExit)
+    {
+        CRunningProgram vigilo(L"Vigilo.exe", a_strArguments);
+        ASSERT_TRUE(vigilo.Started());
+        HWND hBox = WaitForDialogOfThread(vigilo.ThreadId(), nullptr, kWait);
+        ASSERT_TRUE(hBox);
+        EXPECT_EQ(MessageBoxText(hBox), a_strText);
+        ClickButton(hBox, IDOK);
+        EXPECT_EQ(vigilo.Wait(kWait), a_dwExit);
+    }
+};
+
+TEST_F(VigiloV3, ReadsWithTheStoredProfileAndTellsARefusalInWords)
+{
+    ExpectMessage(L"/V3 /H 1 127.0.0.30",
+                  L"No SNMPv3 profile is set.\r\nSet one in the SNMP Security settings of Lumet for OpenView, or start "
+                  L"without /V3.",
+                  2u);
+    Store("not-the-pass-phrase");
+    ExpectMessage(L"/V3 /H 1 127.0.0.30",
+                  L"The printer 127.0.0.30 refused the SNMP credentials: wrong digest (usmStatsWrongDigests).\r\nCheck "
+                  L"the SNMP security settings of Lumet for OpenView and those of the printer.",
+                  4u);
+    Store("lumet-auth-pass");
+    CStatusWindow window(L"/V3 /H 1 127.0.0.30");
+    ASSERT_TRUE(window.Dlg());
+    EXPECT_EQ(WindowText(window.Dlg()), L"Printer Details");
+    ASSERT_TRUE(window.WaitIdle());
+    // The window of the same agent read with its community shows the same
+    // (snmpd is no printer: its rows are the same "error" either way).
+    const auto v3rows = window.Details();
+    EXPECT_EQ(window.Close(), 0u);
+    CStatusWindow v1(L"/C vestry /H 1 127.0.0.30");
+    ASSERT_TRUE(v1.Dlg());
+    ASSERT_TRUE(v1.WaitIdle());
+    EXPECT_EQ(v1.Details(), v3rows);
+    EXPECT_EQ(v1.Close(), 0u);
 }
 
 } // namespace
