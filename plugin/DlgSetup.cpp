@@ -1,5 +1,7 @@
 #include "DlgSetup.h"
 
+#include "SnmpSecurityStore.h"
+
 #include <commctrl.h>
 
 #include <cstdio>
@@ -50,6 +52,7 @@ CMapwickSettings CDlgSetup::Settings() const
     settings.nPollingTime = m_nPollingTime;
     settings.strCommunity = winui::Utf8FromWide(m_strCommunity);
     settings.nPollParallel = m_nPollParallel;
+    settings.security = m_security;
     return settings;
 }
 
@@ -82,6 +85,7 @@ void CDlgSetup::LoadSettings()
     reg.QueryDWORD(dwParallel, kRegPollParallel);
     m_nPollParallel = CMapwickSettings::PollParallelFromStored(dwParallel);
     reg.Close();
+    m_security = LoadSnmpSecurity();
     Publish();
 }
 

@@ -54,6 +54,8 @@ public:
     std::wstring m_strCommunity;
     // Read with the others, never written here.
     int m_nPollParallel;
+    // The SNMP credentials ("Security"), read with the other settings.
+    CSnmpSecurity m_security;
     int m_nPollingTime = 0;
     UINT_PTR m_nTimer = 0;
 

@@ -820,6 +820,51 @@ void CMapwickApp::LoadDoc()
         unused("cannot be read, error " + std::to_string(dwError));
     else if (!database.doc.ReadFile(bytes, m_nMapStamp, &strWhy))
         unused(strWhy);
+    LoadVersions(strName);
+}
+
+// The versions printers answered, in "<map>.snmp" beside "<map>.map".
+std::wstring CMapwickApp::VersionsFileName(const std::wstring& a_strMapInfo)
+{
+    return a_strMapInfo.substr(0, a_strMapInfo.size() - 4) + L".snmp";
+}
+
+void CMapwickApp::LoadVersions(const std::wstring& a_strMapInfo)
+{
+    m_core.Versions().Clear();
+    HANDLE hFile = ::CreateFileW(VersionsFileName(a_strMapInfo).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return;
+    std::string text(65536, '\0');
+    std::string all;
+    DWORD dwRead = 0;
+    while (all.size() < (1u << 24) && ::ReadFile(hFile, text.data(), static_cast<DWORD>(text.size()), &dwRead, nullptr) &&
+           dwRead)
+        all.append(text.data(), dwRead);
+    ::CloseHandle(hFile);
+    m_core.Versions().Read(all);
+}
+
+void CMapwickApp::SaveVersions(const std::wstring& a_strMapInfo)
+{
+    const std::wstring strName = VersionsFileName(a_strMapInfo);
+    const std::string text = m_core.Versions().Text();
+    if (text.empty()) {
+        ::DeleteFileW(strName.c_str());
+        return;
+    }
+    HANDLE hFile = ::CreateFileW(strName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) {
+        Trace("CMapwickApp::SaveVersions(), file open error: %s\n", Narrow(strName).c_str());
+        return;
+    }
+    DWORD dwWritten = 0;
+    if (!::WriteFile(hFile, text.data(), static_cast<DWORD>(text.size()), &dwWritten, nullptr) ||
+        dwWritten != text.size())
+        Trace("CMapwickApp::SaveVersions(), write error: %s\n", Narrow(strName).c_str());
+    ::CloseHandle(hFile);
 }
 
 bool CMapwickApp::SaveDoc()
@@ -848,6 +893,7 @@ bool CMapwickApp::SaveDoc()
             Trace("CMapwickApp::SaveDoc(), archive error: %s\n", Narrow(strName).c_str());
         ::CloseHandle(hFile);
     }
+    SaveVersions(strName);
     Trace("CMapwickApp::SaveDoc(), end\n");
     return true;
 }
@@ -1187,9 +1233,17 @@ void CMapwickApp::OnExecDetail(const COVwSymbolList& a_symbols)
             continue;
         }
         lock.Unlock();
+        // A printer that answered SNMPv3 gets the stored profile (never on
+        // the command line); the others the status window's community.
+        const CMapwickSettings settings = m_core.Settings().Get();
         char command[512] = {};
-        std::snprintf(command, sizeof command, " %s %s %s %s %d %s %s", bPlatform ? "" : "/G", "/C", kStatusCommunity,
-                      "/H", static_cast<int>(nIndex), "/AD", strAddress.c_str());
+        if (bPlatform && settings.security.HasProfile() && m_core.Versions().Get(strAddress) == 3)
+            std::snprintf(command, sizeof command, " %s %s %s %d %s %s", "", "/V3", "/H", static_cast<int>(nIndex),
+                          "/AD", strAddress.c_str());
+        else
+            std::snprintf(command, sizeof command, " %s %s %s %s %d %s %s", bPlatform ? "" : "/G", "/C",
+                          settings.security.strStatusCommunity.c_str(), "/H", static_cast<int>(nIndex), "/AD",
+                          strAddress.c_str());
         createNewProcess(L"Vigilo.exe", winui::WideFromUtf8(command), strInstall.empty() ? nullptr : strInstall.c_str(),
                          kIdsNotInstalled);
     }

@@ -73,6 +73,9 @@ public:
     std::wstring GetMapInfoFileName();
     void LoadDoc();
     bool SaveDoc();
+    static std::wstring VersionsFileName(const std::wstring& a_strMapInfo);
+    void LoadVersions(const std::wstring& a_strMapInfo);
+    void SaveVersions(const std::wstring& a_strMapInfo);
     void DeleteOrphanMapInfoFiles();
 
     // A registered message for the main window; true when it was one of ours.

@@ -22,6 +22,7 @@
 #include "AlertCollector.h"
 #include "MapInfoDoc.h"
 #include "MapwickSettings.h"
+#include "PrinterAccess.h"
 
 class CAlertTable;
 
@@ -95,6 +96,8 @@ public:
     CAlertCollector& Alerts() { return m_alerts; }
     CMapwickSettingsSource& Settings() { return m_settings; }
     const CMapwickSettingsSource& Settings() const { return m_settings; }
+    // The SNMP version each printer of the open map answered last.
+    CPrinterVersions& Versions() { return m_versions; }
 
     // The map-opening counter: workers carry the value they were started
     // with, and their results count only while it is still current.
@@ -158,6 +161,7 @@ private:
     CMapDatabase m_database;
     CAlertCollector m_alerts;
     CMapwickSettingsSource m_settings;
+    CPrinterVersions m_versions;
     std::atomic<std::int32_t> m_nMapId{0};
     mutable std::mutex m_lockCycle;
     CLastCycle m_lastCycle;

@@ -293,7 +293,6 @@ bool CThreadPolling::loadStatus(const CPollTarget& a_target, bool a_bBackOff, bo
         Trace("CThreadPolling::loadStatus(), end(status unknown)\n");
         return true;
     }
-    request.SetCommunity(kReadCommunity);
     request.SetCancel(m_pCancel.get());
     MibAccessMode nMode = a_target.bPlatform ? accessPlatformFirst : accessGateway;
     if (a_bBackOff) {
@@ -302,9 +301,21 @@ bool CThreadPolling::loadStatus(const CPollTarget& a_target, bool a_bBackOff, bo
         if (a_target.bPlatform && !a_bViaGateway)
             nMode = accessPlatform;
     }
-    request.SetAccessMode(nMode);
-    if (!ReadAlertTable(request, a_target.nDeviceIndex, rulesMapwick, a_alerts)) {
-        // No answer: its one alert gets its text.
+    const CMapwickSettings settings = m_context.core.Settings().Get();
+    const CAccessOutcome outcome =
+        ReadPrinter(settings.security, m_context.core.Versions(), a_target.strAddress, request, [&](CMibRequest& a_r) {
+            a_r.SetAccessMode(nMode);
+            return ReadAlertTable(a_r, a_target.nDeviceIndex, rulesMapwick, a_alerts);
+        });
+    if (!outcome.bAnswered) {
+        // Not read: its one alert gets its text, which says whether the
+        // printer refused the credentials or did not answer.
+        if (outcome.nRefusal) {
+            Trace("CThreadPolling::loadStatus(), credentials refused: %s, %s\n", a_target.strAddress.c_str(),
+                  MibPlatformErrorText(outcome.nRefusal));
+            a_alerts.RemoveAll();
+            a_alerts.Set(NoAnswerAlertIndex(rulesMapwick), CPrinterAlert::CredentialsRefused());
+        }
         a_alerts.ComputeMessages(rulesMapwick, ResourceStrings());
         return false;
     }

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include "SnmpSecurity.h"
+
 struct CMapwickSettings {
     static constexpr int kMinPollingTime = 1;
     static constexpr int kMaxPollingTime = 60;
@@ -23,6 +25,9 @@ struct CMapwickSettings {
     // Printers read at once by discovery and polling; 1 reads them one
     // after the other. Not edited in the Setup window.
     int nPollParallel = 1;
+    // The credentials printers are read with ("Security"; edited in the
+    // SNMP Security dialog).
+    CSnmpSecurity security;
 
     // A missing registry value reads as its default (ProductKeys.h).
     // A stored flag is on only when it is 1.

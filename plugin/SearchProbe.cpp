@@ -1,7 +1,7 @@
 #include "SearchProbe.h"
 
-#include "Communities.h"
 #include "MibRequest.h"
+#include "PrinterAccess.h"
 #include "PrinterIdent.h"
 #include "PrinterMib.h"
 
@@ -15,7 +15,6 @@ bool SetUp(CMibRequest& a_request, const CSearchObject& a_object, MibAccessMode 
     if (!SetRequestAddress(a_request, a_object.strAddress))
         return false;
     a_request.SetAccessMode(a_nMode);
-    a_request.SetCommunity(kReadCommunity);
     a_request.SetCancel(a_object.pCancel);
     return true;
 }
@@ -25,13 +24,22 @@ MibAccessMode ModeOf(const CSearchObject& a_object)
     return a_object.bPlatform ? accessPlatformFirst : accessGateway;
 }
 
-// One get of a_oid; false when the request could not be set up.
+// One get of a_oid, with the object's credentials in their order; false
+// when the request could not be set up.
 bool Get(CMibRequest& a_request, const CSearchObject& a_object, MibAccessMode a_nMode, CObjectId a_oid)
 {
+    static const CSnmpSecurity s_defaults;
+    static CPrinterVersions s_none;
     if (!SetUp(a_request, a_object, a_nMode))
         return false;
-    a_request.Values().emplace_back(a_oid);
-    a_request.Load();
+    ReadPrinter(a_object.pSecurity ? *a_object.pSecurity : s_defaults, a_object.pVersions ? *a_object.pVersions : s_none,
+                a_object.strAddress, a_request, [&](CMibRequest& a_r) {
+                    a_r.SetAccessMode(a_nMode);
+                    a_r.Values().clear();
+                    a_r.Values().emplace_back(a_oid);
+                    a_r.Load();
+                    return a_r.GetErrorFlag() == 0;
+                });
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 
 struct OVsnmpCancel;
+struct CSnmpSecurity;
+class CPrinterVersions;
 
 // One object to test.
 struct CSearchObject {
@@ -23,6 +25,10 @@ struct CSearchObject {
     std::int32_t nMarkerTech = 0;
     // Ends the object's requests when set (the search is being stopped).
     OVsnmpCancel* pCancel = nullptr;
+    // The credentials to read with and the versions printers answered
+    // (not owned); none: the fixed read community.
+    const CSnmpSecurity* pSecurity = nullptr;
+    CPrinterVersions* pVersions = nullptr;
 };
 
 // hrDeviceDescr names the maker. On success the platform flag tells whether

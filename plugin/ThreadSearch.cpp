@@ -212,6 +212,9 @@ void CThreadSearch::probeObject(std::uint32_t a_nObject, CSearchObject a_object)
 {
     Trace("CThreadSearch::searchObjects(), id: %d, address: %s\n", static_cast<int>(a_nObject),
           a_object.strAddress.c_str());
+    const CMapwickSettings settings = m_context.core.Settings().Get();
+    a_object.pSecurity = &settings.security;
+    a_object.pVersions = &m_context.core.Versions();
     const bool bFound = checkPrinter(a_object);
     if (bFound)
         loadMarkerTech(a_object);

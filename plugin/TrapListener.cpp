@@ -137,9 +137,10 @@ void CThreadLoadTrap::loadSupplementData(CPrinterAlert& a_alert)
     CMibRequest request;
     if (!SetRequestAddress(request, m_strAddress))
         return;
-    request.SetCommunity(kReadCommunity);
     request.SetAccessMode(accessPlatform);
-    LoadComponentName(request, a_alert);
+    const CMapwickSettings settings = m_context.core.Settings().Get();
+    ReadPrinter(settings.security, m_context.core.Versions(), m_strAddress, request,
+                [&](CMibRequest& a_r) { return LoadComponentName(a_r, a_alert) || a_r.GetErrorFlag() == 0; });
 }
 
 BOOL CThreadLoadTrap::InitInstance()

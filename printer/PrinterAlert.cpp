@@ -18,6 +18,13 @@ CPrinterAlert CPrinterAlert::NoAnswer()
     return alert;
 }
 
+CPrinterAlert CPrinterAlert::CredentialsRefused()
+{
+    CPrinterAlert alert = NoAnswer();
+    alert.m_nCode = kCodeCredentialsRefused;
+    return alert;
+}
+
 std::uint32_t NoAnswerAlertIndex(AlertRules a_rules)
 {
     return a_rules == rulesVigilo ? 1 : 0;
@@ -151,6 +158,9 @@ std::string AlertText(const CPrinterAlert& a_alert, AlertRules a_rules, const IS
     if (a_rules != rulesMapwickTrap) {
         // The no-answer alert; the status window keeps this text to group 1,
         // the group it builds that alert with.
+        if (a_alert.m_nSeverity == severityNoAnswer && !bVigilo && a_alert.m_nGroup == 1 &&
+            a_alert.m_nCode == CPrinterAlert::kCodeCredentialsRefused)
+            return a_strings.Load(kIdsCredentialsRefused);
         if (a_alert.m_nSeverity == severityNoAnswer && (!bVigilo || a_alert.m_nGroup == 1))
             return a_strings.Load(kIdsCommunicationError);
         if (a_alert.m_nSeverity == severityCritical && a_alert.m_nTrainingLevel == kTrainingFieldService)

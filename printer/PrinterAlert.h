@@ -44,6 +44,10 @@ public:
 
     // The alert that stands for a printer that did not answer the walk.
     static CPrinterAlert NoAnswer();
+    // The same for a printer that refused the SNMP credentials: shown as
+    // not answering, told with a text of its own.
+    static CPrinterAlert CredentialsRefused();
+    static constexpr std::int32_t kCodeCredentialsRefused = 2;
 };
 
 // Whose wording and rules apply.
@@ -62,6 +66,7 @@ std::uint32_t NoAnswerAlertIndex(AlertRules a_rules);
 inline constexpr unsigned kIdsAlertGroupError = 20911;
 inline constexpr unsigned kIdsCommunicationError = 20909;
 inline constexpr unsigned kIdsServiceCall = 20910;
+inline constexpr unsigned kIdsCredentialsRefused = 20912;
 
 // The message text of an alert under a program's rules.
 std::string AlertText(const CPrinterAlert& a_alert, AlertRules a_rules, const IStringTable& a_strings);

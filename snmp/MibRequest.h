@@ -55,6 +55,8 @@ struct CMibUsm {
     std::string privPass;
     std::string contextName;
     std::vector<std::uint8_t> contextEngineId;  // empty: the agent's engine
+
+    bool operator==(const CMibUsm&) const = default;
 };
 
 // A text for a platform error number (GetPlatformError), never null.

@@ -18,6 +18,7 @@ struct CSnmpSecurity {
     CMibUsm usm;                                        // no user: no profile
 
     bool HasProfile() const { return !usm.user.empty(); }
+    bool operator==(const CSnmpSecurity&) const = default;
     // The versions to try for a printer, in order: the one it answered last
     // (0: none known) when it is still allowed, then the configured first,
     // then the other. SNMPv3 needs a profile; SNMPv1 is left out when it is
