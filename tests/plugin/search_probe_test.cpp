@@ -11,7 +11,13 @@
 #include <fstream>
 #include <string>
 
+#include "FaultAgent.h"
+#include "OVsnmp.h"
+#include "PrinterAccess.h"
+#include "ScriptedPrinter.h"
 #include "SearchProbe.h"
+
+#include <memory>
 
 namespace {
 
@@ -84,6 +90,101 @@ TEST(SearchProbe, AnIpxPrinterThroughTheGatewaysRoute)
     EXPECT_EQ(object.nMarkerTech, 12);
     SetEnv("LUMET_KESTREL_ROUTES", nullptr);
     std::remove(strRoutes.c_str());
+}
+
+// Printers that speak SNMPv1 only, SNMPv3 only, or refuse the profile,
+// searched with the site's credentials: each found with the version it
+// answers, which is remembered; with SNMPv1 not allowed, the SNMPv1-only
+// printer is not found.
+TEST(SearchProbe, EachPrinterWithTheVersionItAnswers)
+{
+    using namespace testagent;
+    namespace usm = ovsnmp::usm;
+    SetEnv("LUMET_SNMP_TIMEOUT_MS", "300");
+    SetEnv("LUMET_SNMP_RETRIES", "0");
+    const char* pszPort = std::getenv("LUMET_SNMP_PORT");
+    ASSERT_NE(pszPort, nullptr);
+    MiniMib laser;
+    ASSERT_TRUE(LoadSnmprec(std::string(LUMET_SOURCE_DIR) + "/tests/data/printers/laser.snmprec", laser));
+    // A printer of the laser's data answering SNMPv3 only, as a_pass.
+    auto v3Printer = [&laser](const char* a_pass) {
+        auto agent = std::make_unique<FaultAgent>();
+        agent->ServeV3({0x80, 0x00, 0x1f, 0x88, 0x04, 'l', 'a', 's'}, 1, 100,
+                       {{"printer-admin", usm::Auth::Sha256, a_pass, usm::Priv::Aes128, "lumet-priv-pass"}});
+        FaultAgent* p = agent.get();
+        agent->SetScript([p, &laser](const Request& a_r) {
+            if (a_r.version != 3)
+                return std::vector<Datagram>{};
+            V3Reply reply;
+            if (a_r.v3.bDiscovery || !a_r.v3.bAuthentic) {
+                reply.command = 0xA8;
+                reply.level = 1;
+                reply.vars = {Unsigned(a_r.v3.bDiscovery ? "1.3.6.1.6.3.15.1.1.4.0" : "1.3.6.1.6.3.15.1.1.5.0", 0x41, 1)};
+            } else {
+                Request asked = a_r;
+                reply.pduFrom = laser.Answer(asked);
+            }
+            return std::vector<Datagram>{{p->V3Answer(a_r, reply)}};
+        });
+        return agent;
+    };
+    auto v3only = v3Printer("lumet-auth-pass");
+    auto refusing = v3Printer("another-pass-phrase");
+
+    CSnmpSecurity security;
+    security.nFirstVersion = 3;
+    security.usm.user = "printer-admin";
+    security.usm.nLevel = OVSNMP_SEC_PRIV;
+    security.usm.nAuth = OVSNMP_AUTH_SHA256;
+    security.usm.authPass = "lumet-auth-pass";
+    security.usm.nPriv = OVSNMP_PRIV_AES128;
+    security.usm.privPass = "lumet-priv-pass";
+    const std::string v1only = std::string("127.0.0.11:") + pszPort;
+    const std::string v3 = v3only->Address();
+    struct Case {
+        std::string address;
+        bool bAllowV1;
+        bool bFound;
+        int nVersion;
+    };
+    const Case cases[] = {
+        {v1only, true, true, 1},
+        {v3, true, true, 3},
+        {refusing->Address(), true, false, 0},
+        {v1only, false, false, 1},  // remembered from before, but no longer allowed
+    };
+    CPrinterVersions versions;
+    for (const Case& c : cases) {
+        security.bAllowV1 = c.bAllowV1;
+        CSearchObject object;
+        object.strAddress = c.address;
+        object.bPlatform = true;
+        object.pSecurity = &security;
+        object.pVersions = &versions;
+        EXPECT_EQ(checkPrinter(object), c.bFound) << c.address;
+        EXPECT_EQ(versions.Get(c.address), c.nVersion) << c.address;
+        if (c.bFound) {
+            loadMarkerTech(object);
+            EXPECT_EQ(object.nMarkerTech, 4) << c.address;
+        }
+    }
+    // What is remembered reads back from its file's text.
+    CPrinterVersions again;
+    again.Read(versions.Text() + "garbage line\n127.0.0.99 2\n");
+    EXPECT_EQ(again.Text(), versions.Text());
+
+    // With no profile there is only the community, and nothing to remember.
+    CSnmpSecurity none;
+    CPrinterVersions unused;
+    CSearchObject object;
+    object.strAddress = v1only;
+    object.bPlatform = true;
+    object.pSecurity = &none;
+    object.pVersions = &unused;
+    EXPECT_TRUE(checkPrinter(object));
+    EXPECT_TRUE(unused.IsEmpty());
+    SetEnv("LUMET_SNMP_TIMEOUT_MS", nullptr);
+    SetEnv("LUMET_SNMP_RETRIES", nullptr);
 }
 
 } // namespace

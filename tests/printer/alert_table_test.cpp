@@ -10,6 +10,7 @@
 #include "MibValue.h"
 #include "ObjectId.h"
 #include "PrinterAlert.h"
+#include "MapwickStrings.h"
 #include "VigiloStrings.h"
 
 namespace {
@@ -331,6 +332,18 @@ TEST(AlertTable, NoAnswerAlert)
     EXPECT_EQ(NoAnswerAlertIndex(rulesVigilo), 1u);
     EXPECT_EQ(NoAnswerAlertIndex(rulesMapwick), 0u);
     EXPECT_EQ(AlertText(alert, rulesVigilo, VigiloStringTable()), "A communication error has occurred.");
+}
+
+// A printer that refused the credentials shows as not answering, but its
+// event text says what happened, so nobody looks for a dead printer.
+TEST(AlertTable, CredentialsRefusedAlertHasItsOwnText)
+{
+    const CPrinterAlert refused = CPrinterAlert::CredentialsRefused();
+    EXPECT_EQ(refused.m_nSeverity, 255);
+    EXPECT_EQ(AlertText(refused, rulesMapwick, MapwickStringTable()),
+              "The printer refused the SNMP credentials. Check the SNMP security settings.");
+    EXPECT_EQ(AlertText(CPrinterAlert::NoAnswer(), rulesMapwick, MapwickStringTable()),
+              "A communication error has occurred.");
 }
 
 } // namespace

@@ -338,8 +338,10 @@ Bytes FaultAgent::V3Answer(const Request& a_request, const V3Reply& a_reply) con
     namespace usm = ovsnmp::usm;
     std::lock_guard<std::mutex> hold(m_v3Lock);
     // The PDU is made as an SNMPv2c message and taken out of it again.
-    const Bytes plain = Message(a_reply.requestId < 0 ? a_request.requestId : a_reply.requestId, a_reply.vars,
-                                a_reply.errorStatus, a_reply.errorIndex, a_reply.command, "", 1);
+    const Bytes plain = !a_reply.pduFrom.empty()
+                            ? a_reply.pduFrom
+                            : Message(a_reply.requestId < 0 ? a_request.requestId : a_reply.requestId, a_reply.vars,
+                                      a_reply.errorStatus, a_reply.errorIndex, a_reply.command, "", 1);
     std::unique_ptr<OVsnmpPdu, void (*)(OVsnmpPdu*)> pdu(ovsnmp::DecodeMessage(plain.data(), plain.size()),
                                                          ovsnmp::FreePdu);
     if (!pdu)

@@ -84,6 +84,7 @@ struct V3Reply {
     bool corruptMac = false;         // one bit of the MAC flipped
     std::int32_t msgId = -1;         // -1: the request's
     std::int32_t requestId = -1;     // -1: the request's
+    Bytes pduFrom;                   // when set: the PDU of this SNMPv1/v2c message (MiniMib's answer)
 };
 
 // An encoded SNMP message: a response (or any PDU type) with these fields.
