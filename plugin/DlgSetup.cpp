@@ -1,6 +1,7 @@
 #include "DlgSetup.h"
 
 #include "SnmpSecurityStore.h"
+#include "dlg_security.h"
 
 #include <commctrl.h>
 
@@ -52,7 +53,8 @@ CMapwickSettings CDlgSetup::Settings() const
     settings.nPollingTime = m_nPollingTime;
     settings.strCommunity = winui::Utf8FromWide(m_strCommunity);
     settings.nPollParallel = m_nPollParallel;
-    settings.security = m_security;
+    // The credentials are the SNMP Security dialog's: kept as published.
+    settings.security = m_bSecurityRead ? m_settings.Get().security : m_security;
     return settings;
 }
 
@@ -86,7 +88,9 @@ void CDlgSetup::LoadSettings()
     m_nPollParallel = CMapwickSettings::PollParallelFromStored(dwParallel);
     reg.Close();
     m_security = LoadSnmpSecurity();
+    m_bSecurityRead = false;
     Publish();
+    m_bSecurityRead = true;
 }
 
 void CDlgSetup::SaveSettings()
@@ -225,6 +229,12 @@ bool CDlgSetup::OnClose()
 bool CDlgSetup::OnCommand(UINT a_nId, UINT a_nCode, HWND a_hCtl)
 {
     switch (a_nId) {
+    case IDC_SETUP_SECURITY:
+        if (a_nCode == BN_CLICKED) {
+            m_host.OnSecurityDialog();
+            return true;
+        }
+        break;
     case IDC_STATUS_WATCH:
         if (a_nCode == BN_CLICKED) {
             OnStatusWatch();

@@ -21,6 +21,8 @@ public:
     virtual void OnSettingsAccepted(const CMapwickSettings& a_settings) = 0;
     // The window's 60-second timer.
     virtual void OnSetupTimer() = 0;
+    // The "SNMP Security..." button.
+    virtual void OnSecurityDialog() = 0;
     // A registered message for the main window; true when it was one.
     virtual bool OnMainWindowMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam) = 0;
 };
@@ -54,8 +56,10 @@ public:
     std::wstring m_strCommunity;
     // Read with the others, never written here.
     int m_nPollParallel;
-    // The SNMP credentials ("Security"), read with the other settings.
+    // The SNMP credentials ("Security"), read with the other settings;
+    // afterwards the SNMP Security dialog publishes them itself.
     CSnmpSecurity m_security;
+    bool m_bSecurityRead = false;
     int m_nPollingTime = 0;
     UINT_PTR m_nTimer = 0;
 

@@ -9,6 +9,8 @@
 #include "AddressNet.h"
 #include "Communities.h"
 #include "DlgAbout.h"
+#include "DlgSecurity.h"
+#include "dlg_security.h"
 #include "DlgSetup.h"
 #include "HelpFile.h"
 #include "MapwickMessages.h"
@@ -161,9 +163,9 @@ void ActionCB(void*, const char* a_pszAction, const char*, OVwObjectIdList* a_pS
 
 } // namespace
 
-const char* const CMapwickApp::kActions[9] = {
+const char* const CMapwickApp::kActions[10] = {
     "Lumet Settings", "Register Open map", "Register Selected nodes", "Delete Open map", "Delete Selected nodes",
-    "Detail",         "Help",              "About",                   "Network Settings",
+    "Detail",         "Help",              "About",                   "Network Settings", "SNMP Security",
 };
 
 CMapwickApp::CMapwickApp()
@@ -1108,6 +1110,8 @@ void CMapwickApp::OnAction(const char* a_pszAction, const OVwObjectIdList* a_pSe
         WinHelp(0, kHelpFinder);
     } else if (strAction == "About") {
         OnAbout();
+    } else if (strAction == "SNMP Security") {
+        OnSecurityDialog();
     } else if (strAction == "Register Open map") {
         OnRegisterOpenMap(a_pMap);
     } else if (strAction == "Register Selected nodes") {
@@ -1342,6 +1346,25 @@ void CMapwickApp::OnRegisterSelectedNodes(const OVwObjectIdList* a_pSelection, O
     COVwSymbolList symbols;
     symbols.SetBySelection(map, objects);
     StartSearch(symbols, false);
+}
+
+void CMapwickApp::OnSecurityDialog()
+{
+    // Saved credentials apply from the next read on: the workers take a
+    // copy of the settings for each printer.
+    CMapwickSettingsSource& settings = m_core.Settings();
+    auto pThread = std::make_unique<CThreadDlg>(IDD_DLG_SECURITY, [&settings] {
+        return std::make_unique<CDlgSecurity>([&settings](const CSnmpSecurity& a_security) {
+            CMapwickSettings current = settings.Get();
+            current.security = a_security;
+            settings.Set(current);
+        });
+    });
+    if (!pThread->CreateThread())
+        return;
+    Trace("CMapwickApp::OnSecurityDialog(), CreateThread, m_hThread: %u\n",
+          TraceHandleNumber(pThread->GetThreadHandle()));
+    AddWaitingThread(std::move(pThread));
 }
 
 void CMapwickApp::OnAbout()

@@ -126,6 +126,7 @@ public:
     // The Setup window's calls.
     void OnSettingsAccepted(const CMapwickSettings& a_settings) override;
     void OnSetupTimer() override;
+    void OnSecurityDialog() override;
     bool OnMainWindowMessage(UINT a_msg, WPARAM a_wParam, LPARAM a_lParam) override
     {
         return OnRegisteredMessage(a_msg, a_wParam, a_lParam);
@@ -199,7 +200,7 @@ public:
                           const wchar_t* a_pszDirectory, UINT a_nIdMessage);
 
     // The nine actions, in the order they are registered.
-    static const char* const kActions[9];
+    static const char* const kActions[10];
 
 private:
     bool StartSession();

@@ -57,6 +57,7 @@ bool CMibRequest::Start(Operation a_op, int& a_nResult)
 {
     m_nErrorFlag = 0;
     m_nPlatformError = 0;
+    m_v3Events = CV3Events{};
     if (MibTraceLog().IsOn()) {
         for (const CMibValue& value : m_values) {
             std::string id = value.GetIdentifier().Format();

@@ -117,6 +117,13 @@ public:
     // After a request that failed on the platform transport: the platform
     // library's error number (MibPlatformErrorText tells it); else 0.
     int GetPlatformError() const { return m_nPlatformError; }
+    // What the last request's SNMPv3 exchanges did (all false for SNMPv1).
+    struct CV3Events {
+        bool bDiscovered = false;
+        bool bResynchronised = false;
+        bool bRediscovered = false;
+    };
+    const CV3Events& GetV3Events() const { return m_v3Events; }
 
     void SetAccessMode(MibAccessMode a_nMode) { m_nAccessMode = a_nMode; }
     // After a request: the transport that answered (or was tried last).
@@ -188,6 +195,7 @@ private:
     CMibUsm m_usm;
     bool m_bV3 = false;
     int m_nPlatformError = 0;
+    CV3Events m_v3Events;
     int m_nRetries = -1;
     OVsnmpCancel* m_pCancel = nullptr;
 };

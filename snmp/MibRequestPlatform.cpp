@@ -304,6 +304,9 @@ OVsnmpPdu* CMibRequest::PlatformSend(OVsnmpSession* a_session, OVsnmpPdu* a_requ
         m_nPlatformError = nError;
     OVsnmpV3Info info{};
     if (m_bV3 && OVsnmpGetV3Info(a_session, &info) == 0) {
+        m_v3Events.bDiscovered = m_v3Events.bDiscovered || info.discovered;
+        m_v3Events.bResynchronised = m_v3Events.bResynchronised || info.resynchronised;
+        m_v3Events.bRediscovered = m_v3Events.bRediscovered || info.rediscovered;
         const std::string engine = HexText(info.engine_id, info.engine_id_len);
         if (info.discovered)
             TraceMib("SNMPv3: engine discovered EngineID=%s Boots=%u Time=%u Addr=%s\n", engine.c_str(),

@@ -1,0 +1,173 @@
+// Mapwick's SNMP Security dialog as an administrator uses it: opened from
+// the platform's menu and from the Setup window, its Test button against
+// net-snmp's snmpd of the agents fixture telling each outcome in words,
+// validation, and OK saving the profile with the pass phrases never in
+// clear (not in the registry, not in the trace), taken by Mapwick without
+// a restart.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "MapwickFixture.h"
+#include "OVsnmp.h"
+#include "ProductKeys.h"
+#include "SnmpSecurityStore.h"
+#include "WinDump.h"
+#include "dlg_security.h"
+
+namespace {
+
+using namespace mapwicktest;
+
+class MapwickSecurity : public MapwickTest {
+protected:
+    HWND OpenDialog(const std::wstring& a_strAction)
+    {
+        if (a_strAction.empty()) {
+            HWND hSetup = ShowSetup();
+            if (!hSetup)
+                return nullptr;
+            uidriver::SaveWindowBitmap(hSetup, L"mapwick_setup_security.bmp");
+            uidriver::ClickButton(hSetup, IDC_SETUP_SECURITY);
+        } else {
+            Ctl(L"action \"" + a_strAction + L"\"");
+        }
+        HWND hDlg = nullptr;
+        uidriver::WaitFor([&] {
+            hDlg = ::FindWindowW(nullptr, L"SNMP Security");
+            return hDlg && ::IsWindowVisible(hDlg);
+        }, kWait);
+        return hDlg;
+    }
+    static void Type(HWND a_hDlg, int a_nId, const std::wstring& a_strText)
+    {
+        ::SendMessageW(::GetDlgItem(a_hDlg, a_nId), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a_strText.c_str()));
+    }
+    static void Choose(HWND a_hDlg, int a_nId, int a_nIndex)
+    {
+        HWND hCombo = ::GetDlgItem(a_hDlg, a_nId);
+        ::SendMessageW(hCombo, CB_SETCURSEL, static_cast<WPARAM>(a_nIndex), 0);
+        ::SendMessageW(a_hDlg, WM_COMMAND, MAKEWPARAM(a_nId, CBN_SELCHANGE), reinterpret_cast<LPARAM>(hCombo));
+    }
+    // Test with what the dialog holds; the words it shows.
+    static std::wstring Test(HWND a_hDlg, const std::wstring& a_strAddress)
+    {
+        Type(a_hDlg, IDC_SEC_TEST_ADDRESS, a_strAddress);
+        ::SetWindowTextW(::GetDlgItem(a_hDlg, IDC_SEC_TEST_RESULT), L"");
+        uidriver::ClickButton(a_hDlg, IDC_SEC_TEST);
+        std::wstring result;
+        uidriver::WaitFor([&] {
+            result = uidriver::WindowText(::GetDlgItem(a_hDlg, IDC_SEC_TEST_RESULT));
+            return !result.empty() && result != L"Testing..." &&
+                   ::IsWindowEnabled(::GetDlgItem(a_hDlg, IDC_SEC_TEST));
+        }, kWait * 2);
+        return result;
+    }
+    static void Profile(HWND a_hDlg, const std::wstring& a_strUser, const std::wstring& a_strAuthPass)
+    {
+        Type(a_hDlg, IDC_SEC_USER, a_strUser);
+        Choose(a_hDlg, IDC_SEC_LEVEL, 2);  // authPriv
+        Choose(a_hDlg, IDC_SEC_AUTH, 3);   // SHA-256
+        Type(a_hDlg, IDC_SEC_AUTH_PASS, a_strAuthPass);
+        Choose(a_hDlg, IDC_SEC_PRIV, 0);   // AES-128
+        Type(a_hDlg, IDC_SEC_PRIV_PASS, L"lumet-priv-pass");
+    }
+};
+
+TEST_F(MapwickSecurity, TestsSavesAndNeverShowsThePassPhrases)
+{
+    MakeMap(L"M");
+    Ctl(L"open M");
+    StartMapwick();
+    ASSERT_TRUE(WaitForTrace("CMapwickApp::OnMapOpen(), name: M, Success!")) << Trace();
+
+    HWND hDlg = OpenDialog(L"SNMP Security");
+    ASSERT_TRUE(hDlg);
+    // Nothing configured: the fixed communities, SNMPv1 first, no profile.
+    EXPECT_EQ(uidriver::WindowText(::GetDlgItem(hDlg, IDC_SEC_READ_COMMUNITY)), L"vestry");
+    EXPECT_EQ(uidriver::WindowText(::GetDlgItem(hDlg, IDC_SEC_STATUS_COMMUNITY)), L"rivod");
+    EXPECT_EQ(uidriver::WindowText(::GetDlgItem(hDlg, IDC_SEC_USER)), L"");
+    // The pass phrases are masked.
+    EXPECT_TRUE(::GetWindowLongW(::GetDlgItem(hDlg, IDC_SEC_AUTH_PASS), GWL_STYLE) & ES_PASSWORD);
+    EXPECT_TRUE(::GetWindowLongW(::GetDlgItem(hDlg, IDC_SEC_PRIV_PASS), GWL_STYLE) & ES_PASSWORD);
+
+    struct Case {
+        const wchar_t* user;
+        const wchar_t* pass;
+        const wchar_t* address;
+        const wchar_t* result;
+    };
+    const Case cases[] = {
+        {L"v3sha256aes", L"not-the-pass-phrase", L"127.0.0.30", L"Wrong pass phrase: the printer reported a wrong digest."},
+        {L"nobody-here", L"lumet-auth-pass", L"127.0.0.30", L"Unknown user: the printer has no user of this name."},
+        {L"v3sha256aes", L"lumet-auth-pass", L"127.0.0.99", L"No answer."},
+        {L"v3sha256aes", L"lumet-auth-pass", L"not an address", L"Not an IP address."},
+        {L"v3sha256aes", L"lumet-auth-pass", L"127.0.0.30", L"Answered with SNMPv3 (authPriv): Linux"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(wintest::Narrow(c.user) + " " + wintest::Narrow(c.address));
+        Profile(hDlg, c.user, c.pass);
+        const std::wstring result = Test(hDlg, c.address);
+        EXPECT_EQ(result.rfind(c.result, 0), 0u) << wintest::Narrow(result);
+    }
+    // A noAuth user asked for authPriv.
+    Profile(hDlg, L"v3noauth", L"lumet-auth-pass");
+    EXPECT_EQ(Test(hDlg, L"127.0.0.30"), L"The printer does not allow this user this security level.");
+    uidriver::SaveWindowBitmap(hDlg, L"mapwick_security.bmp");
+
+    // A pass phrase too short is told, and nothing is saved.
+    Profile(hDlg, L"v3sha256aes", L"short");
+    uidriver::ClickButton(hDlg, IDOK);
+    HWND hBox = uidriver::WaitForMessageBox(hDlg, kWait);
+    ASSERT_TRUE(hBox);
+    EXPECT_EQ(uidriver::MessageBoxText(hBox), L"The authentication pass phrase needs at least 8 characters.");
+    uidriver::ClickButton(hBox, IDOK);
+    EXPECT_FALSE(LoadSnmpSecurity().HasProfile());
+
+    Profile(hDlg, L"v3sha256aes", L"lumet-auth-pass");
+    Choose(hDlg, IDC_SEC_VERSION, 1);  // SNMPv3 first
+    uidriver::ClickButton(hDlg, IDOK);
+    ASSERT_TRUE(uidriver::WaitFor([&] { return !::IsWindow(hDlg); }, kWait));
+    const CSnmpSecurity saved = LoadSnmpSecurity();
+    EXPECT_EQ(saved.usm.user, "v3sha256aes");
+    EXPECT_EQ(saved.usm.nLevel, OVSNMP_SEC_PRIV);
+    EXPECT_EQ(saved.usm.nAuth, OVSNMP_AUTH_SHA256);
+    EXPECT_EQ(saved.usm.authPass, "lumet-auth-pass");
+    EXPECT_EQ(saved.nFirstVersion, 3);
+
+    // Opened again (from the Setup window now): the saved profile, masked.
+    hDlg = OpenDialog(L"");
+    ASSERT_TRUE(hDlg);
+    EXPECT_EQ(uidriver::WindowText(::GetDlgItem(hDlg, IDC_SEC_USER)), L"v3sha256aes");
+    uidriver::ClickButton(hDlg, IDCANCEL);
+    ASSERT_TRUE(uidriver::WaitFor([&] { return !::IsWindow(hDlg); }, kWait));
+    EXPECT_EQ(EndSession(), 0u);
+
+    // Never in clear: not in the registry's values, not in the trace.
+    std::string raw;
+    HKEY hKey = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRegSecurityKey, 0, KEY_READ, &hKey), ERROR_SUCCESS);
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        DWORD nName = 256;
+        BYTE data[8192];
+        DWORD cb = sizeof data;
+        if (RegEnumValueW(hKey, i, name, &nName, nullptr, nullptr, data, &cb) != ERROR_SUCCESS)
+            break;
+        raw.append(reinterpret_cast<const char*>(data), cb);
+    }
+    RegCloseKey(hKey);
+    const std::string trace = Trace();
+    for (const std::string pass : {"lumet-auth-pass", "lumet-priv-pass", "not-the-pass-phrase"}) {
+        std::string wide;
+        for (char ch : pass)
+            wide += std::string{ch, '\0'};
+        EXPECT_EQ(raw.find(pass), std::string::npos) << pass;
+        EXPECT_EQ(raw.find(wide), std::string::npos) << pass;
+        EXPECT_EQ(trace.find(pass), std::string::npos) << pass;
+    }
+}
+
+} // namespace
