@@ -518,9 +518,11 @@ bool CMapwickApp::EnableTrap(bool a_bTrap)
     if (a_bTrap) {
         if (m_pTrap) {
             m_pTrap->SetCommunity(settings.strCommunity);
+            m_pTrap->SetSecurity(settings.security);
         } else if (settings.bTrapAccept) {
             m_pTrap = std::make_unique<CTrapPlugIn>(m_context);
             m_pTrap->SetCommunity(settings.strCommunity);
+            m_pTrap->SetSecurity(settings.security);
             // A listener that cannot open stays, and receives nothing: the
             // trace says so, since nothing else will.
             if (!m_pTrap->Open())
@@ -536,6 +538,13 @@ bool CMapwickApp::EnableTrap(bool a_bTrap)
 void CMapwickApp::OnSetupTimer()
 {
     DeleteWaitingThread(false);
+    // Credentials saved in the SNMP Security dialog reach the trap listener
+    // here (the workers take them at their next read).
+    {
+        std::lock_guard<std::mutex> hold(m_lockTrap);
+        if (m_pTrap)
+            m_pTrap->SetSecurity(Settings().security);
+    }
     if (m_pDlgSetup)
         m_pDlgSetup->ShowLastCycle(m_core.LastCycle());
 }

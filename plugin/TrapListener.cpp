@@ -45,7 +45,29 @@ BOOL CTrapListener::Open()
         return FALSE;
     m_pSession->session_flags = static_cast<std::uint16_t>(m_pSession->session_flags | 0x08u);
     OVsnmpEventSetCommunity(m_pSession, m_strCommunity.c_str());
+    SetSecurity(m_security);
     return TRUE;
+}
+
+void CTrapListener::SetSecurity(const CSnmpSecurity& a_security)
+{
+    if (m_bSecuritySet && a_security == m_security)
+        return;
+    m_bSecuritySet = m_pSession != nullptr;
+    m_security = a_security;
+    m_bV3Only = a_security.bV3TrapsOnly;
+    if (!m_pSession)
+        return;
+    OVsnmpUsm usm{};
+    usm.user = m_security.usm.user.c_str();
+    usm.security_level = m_security.usm.nLevel;
+    usm.auth_protocol = m_security.usm.nAuth;
+    usm.auth_passphrase = m_security.usm.authPass.c_str();
+    usm.priv_protocol = m_security.usm.nPriv;
+    usm.priv_passphrase = m_security.usm.privPass.c_str();
+    if (OVsnmpEventSetUsm(m_pSession, m_security.HasProfile() ? &usm : nullptr, m_bV3Only ? 1 : 0) != 0)
+        Trace("CTrapListener::SetSecurity(), the SNMPv3 profile is not usable for traps: %s\n",
+              OVsnmpErrorText(OVsnmpErrno));
 }
 
 void CTrapListener::SetCommunity(const std::string& a_strCommunity)
@@ -79,7 +101,12 @@ void OnTrapCallback(int a_nReason, OVsnmpSession* a_pSession, OVsnmpPdu* a_pPdu,
         CMibRequest notification;
         notification.SetFromNotification(*a_pPdu);
         CTrapListener* pListener = CTrapListener::Current();
-        if (pListener && notification.GetCommunity() == pListener->GetCommunity())
+        // An SNMPv3 notification has been authenticated for the profile's
+        // user by the library; the others carry the community.
+        const bool bAccepted =
+            pListener && (a_pPdu->version == 3 ||
+                          (!pListener->IsV3Only() && notification.GetCommunity() == pListener->GetCommunity()));
+        if (bAccepted)
             pListener->OnReceive(notification);
     } else if (a_nReason == OVSNMP_REASON_DROPPED) {
         OVsnmpEventDrops drops{};
@@ -89,6 +116,10 @@ void OnTrapCallback(int a_nReason, OVsnmpSession* a_pSession, OVsnmpPdu* a_pPdu,
                   "community, %llu with too many variables, %llu with the queue full\n",
                   n(drops.malformed + drops.filtered + drops.community + drops.oversized + drops.overflow),
                   n(drops.malformed), n(drops.filtered), n(drops.community), n(drops.oversized), n(drops.overflow));
+            if (drops.unauthentic)
+                Trace("CTrapListener: dropped %llu SNMPv3 notifications that do not authenticate for the profile's "
+                      "user\n",
+                      n(drops.unauthentic));
         }
     } else if (a_nReason == OVSNMP_REASON_CLOSE) {
         if (CTrapListener* pListener = CTrapListener::Current(); pListener && pListener->m_pSession == a_pSession)

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+
+#include "SnmpSecurity.h"
 #include <utility>
 
 #include "MapwickContext.h"
@@ -34,6 +36,10 @@ public:
     // there, before they take any room.
     void SetCommunity(const std::string& a_strCommunity);
     std::string GetCommunity() const { return m_strCommunity; }
+    // SNMPv3 notifications of the profile's user are kept (authenticated by
+    // the SNMP library); with bV3TrapsOnly the community ones are not.
+    void SetSecurity(const CSnmpSecurity& a_security);
+    bool IsV3Only() const { return m_bV3Only; }
 
     static CTrapListener* Current();
 
@@ -41,6 +47,9 @@ protected:
     friend void OnTrapCallback(int, OVsnmpSession*, OVsnmpPdu*, void*);
     OVsnmpSession* m_pSession = nullptr;
     std::string m_strCommunity;
+    CSnmpSecurity m_security;
+    bool m_bSecuritySet = false;  // handed to an open session
+    bool m_bV3Only = false;
 };
 
 class CTrapPlugIn : public CTrapListener {

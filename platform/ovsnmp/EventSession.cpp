@@ -1,12 +1,16 @@
 #include "EventSession.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "Notification.h"
 #include "Pdu.h"
+#include "SessionV3.h"
 #include "SnmpMessage.h"
+#include "Usm.h"
 
 namespace ovsnmp {
 
@@ -49,6 +53,7 @@ CEventSession::CDrops& CEventSession::CDrops::operator+=(const CDrops& a_other)
     nCommunity += a_other.nCommunity;
     nOversized += a_other.nOversized;
     nOverflow += a_other.nOverflow;
+    nUnauthentic += a_other.nUnauthentic;
     return *this;
 }
 
@@ -120,8 +125,83 @@ void CEventSession::Read()
     }
 }
 
+void CEventSession::SetUser(std::shared_ptr<const CUsmUser> a_pUser, bool a_bV3Only)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_pUser = std::move(a_pUser);
+    m_bV3Only = a_bV3Only;
+}
+
+bool CEventSession::ReceiveV3(const std::uint8_t* a_pb, std::size_t a_n, const CInetAddress& a_from)
+{
+    std::shared_ptr<const CUsmUser> pUser;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        ++m_counts.nDatagrams;
+        pUser = m_pUser;
+    }
+    auto drop = [this](std::uint64_t CDrops::*a_pnReason) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        Drop(a_pnReason);
+        return false;
+    };
+    usm::CParts parts;
+    if (!usm::ReadMessage(a_pb, a_n, parts))
+        return drop(&CDrops::nMalformed);
+    const bool bAuthenticated = (parts.flags & usm::kFlagAuth) != 0;
+    const int nLevel = (parts.flags & usm::kFlagPriv) ? 3 : bAuthenticated ? 2 : 1;
+    if (!pUser || parts.nUser != pUser->name.size() ||
+        !std::equal(parts.pbUser, parts.pbUser + parts.nUser, pUser->name.begin()) ||
+        nLevel < static_cast<int>(pUser->level))
+        return drop(&CDrops::nUnauthentic);
+    usm::CLocalKeys keys;
+    if (bAuthenticated) {
+        const std::vector<std::uint8_t> engine(parts.pbEngineId, parts.pbEngineId + parts.nEngineId);
+        if (engine.empty() || !UserKeysFor(*pUser, engine, keys) ||
+            !usm::VerifyMac(pUser->auth, keys.auth, a_pb, a_n, parts))
+            return drop(&CDrops::nUnauthentic);
+        // The sender is the authoritative engine: what it sent before bounds
+        // what it may send now, so a recorded notification is not taken twice.
+        std::lock_guard<std::mutex> hold(m_lock);
+        const Clock::time_point now = Clock::now();
+        auto it = m_clocks.find(engine);
+        if (it != m_clocks.end()) {
+            const CEngineClock& clock = it->second;
+            const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - clock.at).count();
+            const std::uint64_t nNow = std::uint64_t{clock.nTime} + static_cast<std::uint64_t>(elapsed);
+            if (parts.nBoots < clock.nBoots ||
+                (parts.nBoots == clock.nBoots && std::uint64_t{parts.nTime} + usm::kTimeWindow < nNow)) {
+                Drop(&CDrops::nUnauthentic);
+                return false;
+            }
+        }
+        if (it == m_clocks.end() && m_clocks.size() >= kMaxQueued)
+            m_clocks.clear();
+        m_clocks[engine] = CEngineClock{parts.nBoots, parts.nTime, now};
+    }
+    OVsnmpPdu* pPdu = usm::OpenScopedPdu(parts, pUser->priv, bAuthenticated ? &keys : nullptr);
+    if (!pPdu)
+        return drop(&CDrops::nUnauthentic);
+    std::size_t nVariables = 0;
+    for (const OVsnmpVarBind* var = pPdu->variables; var; var = var->next_variable)
+        ++nVariables;
+    if ((pPdu->command != OVSNMP_V2_TRAP && pPdu->command != OVSNMP_INFORM_REQ) ||
+        !PrepareNotification(*pPdu, m_filter, a_from.ab)) {
+        FreePdu(pPdu);
+        return drop(&CDrops::nFiltered);
+    }
+    if (nVariables > kMaxVariables) {
+        FreePdu(pPdu);
+        return drop(&CDrops::nOversized);
+    }
+    return Enqueue(pPdu, a_from);
+}
+
 bool CEventSession::Receive(const std::uint8_t* a_pb, std::size_t a_n, const CInetAddress& a_from)
 {
+    std::int32_t nMsgId = 0;
+    if (usm::PeekMsgId(a_pb, a_n, nMsgId))
+        return ReceiveV3(a_pb, a_n, a_from);
     CMessageHead head;
     const bool bHead = ReadMessageHead(a_pb, a_n, head);
     {
@@ -129,6 +209,10 @@ bool CEventSession::Receive(const std::uint8_t* a_pb, std::size_t a_n, const CIn
         ++m_counts.nDatagrams;
         if (!bHead) {
             Drop(&CDrops::nMalformed);
+            return false;
+        }
+        if (m_bV3Only) {
+            Drop(&CDrops::nCommunity);
             return false;
         }
         if (head.command != OVSNMP_TRAP && head.command != OVSNMP_V2_TRAP && head.command != OVSNMP_INFORM_REQ) {
@@ -148,12 +232,18 @@ bool CEventSession::Receive(const std::uint8_t* a_pb, std::size_t a_n, const CIn
     // Decoded outside the lock: the opening thread may be taking meanwhile.
     OVsnmpPdu* pPdu = DecodeMessage(a_pb, a_n);
     const bool bKept = pPdu && PrepareNotification(*pPdu, m_filter, a_from.ab);
-    std::lock_guard<std::mutex> hold(m_lock);
     if (!bKept) {
+        std::lock_guard<std::mutex> hold(m_lock);
         Drop(pPdu ? &CDrops::nFiltered : &CDrops::nMalformed);
         FreePdu(pPdu);
         return false;
     }
+    return Enqueue(pPdu, a_from);
+}
+
+bool CEventSession::Enqueue(OVsnmpPdu* pPdu, const CInetAddress& a_from)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
     pPdu->source_port = a_from.port;
     const std::size_t nBytes = PduBytes(*pPdu);
     if (m_queue.size() >= kMaxQueued || m_nQueuedBytes + nBytes > kMaxQueuedBytes) {

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,6 +29,8 @@
 #include "UdpSocket.h"
 
 namespace ovsnmp {
+
+struct CUsmUser;
 
 class CEventSession {
 public:
@@ -48,7 +52,11 @@ public:
         std::uint64_t nCommunity = 0;   // another community
         std::uint64_t nOversized = 0;   // more than kMaxVariables variables
         std::uint64_t nOverflow = 0;    // the queue full, in count or bytes
-        std::uint64_t Total() const { return nMalformed + nFiltered + nCommunity + nOversized + nOverflow; }
+        std::uint64_t nUnauthentic = 0; // SNMPv3 that does not authenticate for the session's user
+        std::uint64_t Total() const
+        {
+            return nMalformed + nFiltered + nCommunity + nOversized + nOverflow + nUnauthentic;
+        }
         CDrops& operator+=(const CDrops& a_other);
     };
 
@@ -74,6 +82,11 @@ public:
     // Keeps only notifications whose community is these exact bytes;
     // empty keeps any community.
     void SetCommunity(std::string a_strCommunity);
+    // SNMPv3 notifications are kept when they come from this user at its
+    // level or above, authenticated (keys localised to the sending engine)
+    // and not older than what that engine sent before; null keeps none.
+    // With a_bV3Only, SNMPv1 and SNMPv2c notifications are dropped.
+    void SetUser(std::shared_ptr<const CUsmUser> a_pUser, bool a_bV3Only);
     // Up to a_nMax notifications, oldest first; the caller frees them.
     std::vector<OVsnmpPdu*> Take(std::size_t a_nMax);
     bool HasQueued() const;
@@ -89,6 +102,10 @@ private:
     void Read();
     // Keeps or drops one datagram; true when the queue stopped being empty.
     bool Receive(const std::uint8_t* a_pb, std::size_t a_n, const CInetAddress& a_from);
+    bool ReceiveV3(const std::uint8_t* a_pb, std::size_t a_n, const CInetAddress& a_from);
+    // Queues a decoded notification that passed its checks (or drops it for
+    // the queue's bounds); true when the queue stopped being empty.
+    bool Enqueue(OVsnmpPdu* a_pPdu, const CInetAddress& a_from);
     // Counts one drop in the totals and the burst (m_lock held).
     void Drop(std::uint64_t CDrops::*a_pnReason);
     // Ends the burst when it is over or due (m_lock held); true when it did.
@@ -103,6 +120,15 @@ private:
     std::thread m_reader;
     mutable std::mutex m_lock;
     std::string m_strCommunity;
+    std::shared_ptr<const CUsmUser> m_pUser;
+    bool m_bV3Only = false;
+    // Each sending engine's boots and time as last authenticated.
+    struct CEngineClock {
+        std::uint32_t nBoots = 0;
+        std::uint32_t nTime = 0;
+        Clock::time_point at;
+    };
+    std::map<std::vector<std::uint8_t>, CEngineClock> m_clocks;
     std::deque<std::pair<OVsnmpPdu*, std::size_t>> m_queue;  // with each one's bytes
     std::size_t m_nQueuedBytes = 0;
     CCounts m_counts;

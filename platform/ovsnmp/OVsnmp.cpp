@@ -173,6 +173,31 @@ OVSNMP_API int OVsnmpEventSetCommunity(OVsnmpSession* session, const char* commu
     return 0;
 }
 
+OVSNMP_API int OVsnmpEventSetUsm(OVsnmpSession* session, const OVsnmpUsm* usm, int v3_only)
+{
+    if (!session || !session->data || !session->data->pEvents) {
+        ThreadErrno() = OVSNMP_ERR_BAD_ARGUMENT;
+        return -1;
+    }
+    try {
+        std::shared_ptr<CUsmUser> pUser;
+        if (usm) {
+            pUser = std::make_shared<CUsmUser>();
+            int nError = OVSNMP_ERR_NONE;
+            if (!MakeUsmUser(*usm, *pUser, nError)) {
+                ThreadErrno() = nError;
+                return -1;
+            }
+        }
+        session->data->pEvents->SetUser(std::move(pUser), v3_only != 0);
+    } catch (...) {
+        ThreadErrno() = OVSNMP_ERR_NO_MEMORY;
+        return -1;
+    }
+    ThreadErrno() = OVSNMP_ERR_NONE;
+    return 0;
+}
+
 OVSNMP_API int OVsnmpEventDropped(OVsnmpSession* session, OVsnmpEventDrops* drops)
 {
     if (!session || !session->data || !session->data->pEvents || !drops) {
@@ -185,6 +210,7 @@ OVSNMP_API int OVsnmpEventDropped(OVsnmpSession* session, OVsnmpEventDrops* drop
     drops->community = taken.nCommunity;
     drops->oversized = taken.nOversized;
     drops->overflow = taken.nOverflow;
+    drops->unauthentic = taken.nUnauthentic;
     ThreadErrno() = OVSNMP_ERR_NONE;
     return 0;
 }

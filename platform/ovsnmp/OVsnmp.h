@@ -345,6 +345,14 @@ OVSNMP_API OVsnmpSession* OVsnmpWEventOpen(const char* host, const char* app_nam
  * session is no event session. */
 OVSNMP_API int OVsnmpEventSetCommunity(OVsnmpSession* session, const char* community);
 
+/* An event session also keeps SNMPv3 notifications from this user, at its
+ * level or above, that authenticate (keys localised to the sending engine,
+ * cached) and are not older than what that engine sent before; they carry
+ * version 3 and no community. Null usm: none are kept (the default). With
+ * v3_only non-zero, SNMPv1 and SNMPv2c notifications are dropped. -1 for
+ * no event session or a usm that makes no user (OVsnmpErrno tells). */
+OVSNMP_API int OVsnmpEventSetUsm(OVsnmpSession* session, const OVsnmpUsm* usm, int v3_only);
+
 /* Notifications an event session dropped, by reason. The session counts
  * them and, once a burst of drops is over (or every ten seconds while it
  * lasts), calls the callback with OVSNMP_REASON_DROPPED and no PDU;
@@ -355,6 +363,7 @@ typedef struct OVsnmpEventDrops {
     uint64_t community;   /* another community */
     uint64_t oversized;   /* more variables than a notification may carry (64) */
     uint64_t overflow;    /* the queue full (1000 notifications or 4 MiB) */
+    uint64_t unauthentic; /* SNMPv3 that does not authenticate for the session's user */
 } OVsnmpEventDrops;
 OVSNMP_API int OVsnmpEventDropped(OVsnmpSession* session, OVsnmpEventDrops* drops);
 

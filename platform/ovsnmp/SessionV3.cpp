@@ -371,6 +371,11 @@ usm::Auth AuthOf(int a_n)
 
 } // namespace
 
+bool UserKeysFor(const CUsmUser& a_user, const std::vector<std::uint8_t>& a_engineId, usm::CLocalKeys& a_keys)
+{
+    return LocalKeys(a_user, a_engineId, a_keys);
+}
+
 bool MakeUsmUser(const OVsnmpUsm& a_usm, CUsmUser& a_user, int& a_nError)
 {
     a_nError = OVSNMP_ERR_BAD_ARGUMENT;

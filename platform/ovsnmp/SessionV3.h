@@ -28,6 +28,10 @@ struct CUsmUser {
 // parameters that make none.
 bool MakeUsmUser(const OVsnmpUsm& a_usm, CUsmUser& a_user, int& a_nError);
 
+// The user's keys localised to an engine (cached for the process); false
+// with the library's error number when the crypto fails.
+bool UserKeysFor(const CUsmUser& a_user, const std::vector<std::uint8_t>& a_engineId, usm::CLocalKeys& a_keys);
+
 OVsnmpSession* OpenV3Session(const OVsnmpUsm* a_usm, const char* a_peer, int a_nRetries, int a_nInterval,
                              int a_nLocalPort, int a_nRemotePort, OVsnmpCallback a_callback, void* a_data);
 OVsnmpPdu* V3BlockingSend(OVsnmpSession* a_session, OVsnmpPdu* a_request);
