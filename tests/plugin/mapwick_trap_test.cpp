@@ -23,6 +23,8 @@
 #include "FaultAgent.h"
 #include "MapInfoDoc.h"
 #include "MapwickFixture.h"
+#include "OVsnmp.h"
+#include "SnmpSecurityStore.h"
 #include "ScriptedPrinter.h"
 
 namespace {
@@ -104,6 +106,7 @@ protected:
         doc.m_symbols.AddDevice(std::stoul(ids[0]), 1);
         doc.m_symbols.SetPlatformSnmp(std::stoul(ids[0]), true);
         WriteBytes(MapInfo(L"Net"), doc.FileBytes());
+        BeforeStart();
         StartMapwick();
         ASSERT_TRUE(WaitForTrace("CMapwickApp::OnMapOpen(), name: Net, Success!")) << Trace();
         ASSERT_TRUE(WaitForTrace("CThreadPolling::waitInterval(")) << Trace();
@@ -114,6 +117,9 @@ protected:
             ::SetEnvironmentVariableW(pszName, nullptr);
         MapwickTest::TearDown();
     }
+
+    // What a test sets up once the product is installed and before Mapwick starts.
+    virtual void BeforeStart() {}
 
     // Runs snmptrap with these arguments (through the relay); its exit code.
     int SnmpTrap(const std::vector<std::string>& a_args)
@@ -228,6 +234,52 @@ TEST_F(MapwickTrapsAtOnce, ATrapRereadsOnlyItsPrinter)
     EXPECT_EQ(Count(Trace(), "CThreadPolling::pollCycle(), printers: "), nCycles) << Trace();
     EXPECT_EQ(Count(Trace(), "CThreadPolling::loadStatus(), id: "), nReads + 2) << Trace();
     EXPECT_EQ(Count(Trace(), "bInterval=1"), 0u) << Trace();
+}
+
+// With an SNMPv3 profile that accepts only SNMPv3 traps: a notification of
+// the profile's user from a registered printer reaches the event browser;
+// one made with another key is dropped, and said so in the trace; the
+// community ones are dropped.
+class MapwickTrapsV3 : public MapwickTraps {
+protected:
+    void BeforeStart() override
+    {
+        CSnmpSecurity security;
+        security.bV3TrapsOnly = true;
+        security.usm.user = "v3sha256aes";
+        security.usm.nLevel = OVSNMP_SEC_PRIV;
+        security.usm.nAuth = OVSNMP_AUTH_SHA256;
+        security.usm.authPass = "lumet-auth-pass";
+        security.usm.nPriv = OVSNMP_PRIV_AES128;
+        security.usm.privPass = "lumet-priv-pass";
+        ASSERT_TRUE(SaveSnmpSecurity(security));
+    }
+    std::vector<std::string> V3Alert(const std::string& a_strAuthPass, int a_nIndex)
+    {
+        const std::string row = "1.3.6.1.2.1.43.18.1.1.";
+        const std::string index = std::to_string(a_nIndex);
+        return {"-v3", "-e", "0x80001f8804707269", "-u", "v3sha256aes", "-l", "authPriv", "-a", "SHA-256", "-A",
+                a_strAuthPass, "-x", "AES", "-X", "lumet-priv-pass", "127.0.0.1:" + std::to_string(m_nPort), "",
+                "1.3.6.1.2.1.43.18.2.0.1", row + "2.1." + index, "i", "3", row + "4.1." + index, "i", "6",
+                row + "7.1." + index, "i", "3"};
+    }
+};
+
+TEST_F(MapwickTrapsV3, OnlyAuthenticSnmpV3TrapsAreTaken)
+{
+    ASSERT_EQ(SnmpTrap(V1Alerts("vestry", "127.0.0.1")), 0);
+    ASSERT_EQ(SnmpTrap(V3Alert("not-the-pass-phrase", 21)), 0);
+    ASSERT_EQ(SnmpTrap(V3Alert("lumet-auth-pass", 22)), 0);
+    ASSERT_TRUE(uidriver::WaitFor([&] { return Events().find("laser.example: Cover is open.") != std::string::npos; },
+                                  kWait))
+        << Events() << Trace();
+    EXPECT_TRUE(WaitForTrace("CTrapListener: dropped 1 SNMPv3 notifications that do not authenticate for the "
+                             "profile's user"))
+        << Trace();
+    ::Sleep(500);
+    // One line: the v1 notification and the forged one made none.
+    EXPECT_EQ(Count(Events(), "laser.example: Cover is open."), 1u) << Events();
+    EXPECT_EQ(EndSession(), 0u);
 }
 
 TEST_F(MapwickTraps, TheCommunityChangedInSetupApplies)
