@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "MapInfoDoc.h"
 #include "MapwickFixture.h"
 #include "OVsnmp.h"
 #include "ProductKeys.h"
@@ -168,6 +169,59 @@ TEST_F(MapwickSecurity, TestsSavesAndNeverShowsThePassPhrases)
         EXPECT_EQ(raw.find(wide), std::string::npos) << pass;
         EXPECT_EQ(trace.find(pass), std::string::npos) << pass;
     }
+}
+
+// A registered printer (the agents' snmpd) that refuses the profile, with
+// SNMPv1 not allowed: its event line says the credentials were refused, not
+// that it does not answer.
+class MapwickRefused : public MapwickSecurity {
+protected:
+    void SetUp() override
+    {
+        m_options.dwAutoSearch = 0;
+        m_options.dwWriteEvent = 1;
+        m_options.dwStatusWatch = 1;
+        m_options.dwPollingTime = 1;
+        MapwickSecurity::SetUp();
+    }
+};
+
+TEST_F(MapwickRefused, ARefusalHasAnEventLineOfItsOwn)
+{
+    CSnmpSecurity security;
+    security.bAllowV1 = false;
+    security.nFirstVersion = 3;
+    security.usm.user = "v3sha256aes";
+    security.usm.nLevel = OVSNMP_SEC_PRIV;
+    security.usm.nAuth = OVSNMP_AUTH_SHA256;
+    security.usm.authPass = "not-the-pass-phrase";
+    security.usm.nPriv = OVSNMP_PRIV_AES128;
+    security.usm.privPass = "lumet-priv-pass";
+    ASSERT_TRUE(SaveSnmpSecurity(security));
+
+    const std::uint32_t nStamp = MakeMap(L"Net");
+    Ctl(L"open Net");
+    const auto ids = ovwtest::Numbers(Ctl(L"add-node 1 p host.example 2 \"lan0 up 127.0.0.30\" ip snmp"));
+    ASSERT_EQ(ids.size(), 2u);
+    Ctl(L"set-app " + ids[1] + L" \"Lumet for OpenView\"");
+    CMapInfoDoc doc;
+    doc.m_nStamp = nStamp;
+    doc.m_symbols.AddDevice(std::stoul(ids[0]), 1);
+    doc.m_symbols.SetPlatformSnmp(std::stoul(ids[0]), true);
+    WriteBytes(MapInfo(L"Net"), doc.FileBytes());
+    StartMapwick();
+    ASSERT_TRUE(WaitForTrace("CMapwickApp::OnMapOpen(), name: Net, Success!")) << Trace();
+    ASSERT_TRUE(uidriver::WaitFor(
+        [&] {
+            return Ctl(L"events").find("host.example: The printer refused the SNMP credentials. Check the SNMP security "
+                                       "settings.") != std::string::npos;
+        },
+        kWait * 3))
+        << Ctl(L"events") << Trace();
+    EXPECT_NE(Trace().find("credentials refused: 127.0.0.30, wrong digest (usmStatsWrongDigests)"), std::string::npos);
+    EXPECT_EQ(Ctl(L"events").find("A communication error has occurred."), std::string::npos) << Ctl(L"events");
+
+    EXPECT_EQ(EndSession(), 0u);
 }
 
 } // namespace
