@@ -1257,6 +1257,8 @@ void CMapwickApp::OnExecDetail(const COVwSymbolList& a_symbols)
             std::snprintf(command, sizeof command, " %s %s %s %s %d %s %s", bPlatform ? "" : "/G", "/C",
                           settings.security.strStatusCommunity.c_str(), "/H", static_cast<int>(nIndex), "/AD",
                           strAddress.c_str());
+        // Credentials other than a community never go on a command line.
+        Trace("CMapwickApp::OnExecDetail(), command line:%s\n", command);
         createNewProcess(L"Vigilo.exe", winui::WideFromUtf8(command), strInstall.empty() ? nullptr : strInstall.c_str(),
                          kIdsNotInstalled);
     }

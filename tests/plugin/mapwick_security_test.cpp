@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "MapInfoDoc.h"
@@ -15,6 +16,7 @@
 #include "OVsnmp.h"
 #include "ProductKeys.h"
 #include "SnmpSecurityStore.h"
+#include "StatusWindowLock.h"
 #include "WinDump.h"
 #include "dlg_security.h"
 
@@ -183,34 +185,65 @@ protected:
         m_options.dwStatusWatch = 1;
         m_options.dwPollingTime = 1;
         MapwickSecurity::SetUp();
+        // The status window beside Mapwick in the install folder.
+        for (const wchar_t* pszFile : {L"Vigilo.exe", L"ovsnmp.dll", L"kestrel.dll"}) {
+            const std::wstring strTo = m_options.strInstallDir + L"\\" + pszFile;
+            std::error_code ec;
+            std::filesystem::copy_file(wintest::BinFolder() + pszFile, strTo,
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+            ASSERT_TRUE(!ec || std::filesystem::exists(strTo)) << wintest::Narrow(strTo);
+        }
     }
+    // Mapwick on a map whose one registered printer is the agents' snmpd,
+    // with SNMPv3 only, as the fixture's user with this pass phrase.
+    void Start(const char* a_pszAuthPass)
+    {
+        CSnmpSecurity security;
+        security.bAllowV1 = false;
+        security.nFirstVersion = 3;
+        security.usm.user = "v3sha256aes";
+        security.usm.nLevel = OVSNMP_SEC_PRIV;
+        security.usm.nAuth = OVSNMP_AUTH_SHA256;
+        security.usm.authPass = a_pszAuthPass;
+        security.usm.nPriv = OVSNMP_PRIV_AES128;
+        security.usm.privPass = "lumet-priv-pass";
+        ASSERT_TRUE(SaveSnmpSecurity(security));
+        const std::uint32_t nStamp = MakeMap(L"Net");
+        Ctl(L"open Net");
+        const auto ids = ovwtest::Numbers(Ctl(L"add-node 1 p host.example 2 \"lan0 up 127.0.0.30\" ip snmp"));
+        ASSERT_EQ(ids.size(), 2u);
+        m_strObject = ids[0];
+        Ctl(L"set-app " + ids[1] + L" \"Lumet for OpenView\"");
+        CMapInfoDoc doc;
+        doc.m_nStamp = nStamp;
+        doc.m_symbols.AddDevice(std::stoul(ids[0]), 1);
+        doc.m_symbols.SetPlatformSnmp(std::stoul(ids[0]), true);
+        WriteBytes(MapInfo(L"Net"), doc.FileBytes());
+        StartMapwick();
+        ASSERT_TRUE(WaitForTrace("CMapwickApp::OnMapOpen(), name: Net, Success!")) << Trace();
+    }
+    // Detail: the status window's command line as traced; the window is closed again.
+    std::string Detail()
+    {
+        Ctl(L"action Detail " + m_strObject);
+        const std::string line = "CMapwickApp::OnExecDetail(), command line:";
+        uidriver::WaitFor([&] { return Trace().find(line) != std::string::npos; }, kWait);
+        const std::string trace = Trace();
+        const std::size_t at = trace.find(line);
+        HWND hWindow = nullptr;
+        uidriver::WaitFor([&] { return (hWindow = CStatusWindowLock("127.0.0.30", 1).FindWindow()) != nullptr; },
+                          kWait * 2);
+        if (hWindow)
+            ::PostMessageW(hWindow, WM_CLOSE, 0, 0);
+        uidriver::WaitFor([&] { return CStatusWindowLock("127.0.0.30", 1).FindWindow() == nullptr; }, kWait);
+        return at == std::string::npos ? std::string() : trace.substr(at + line.size(), trace.find('\r', at) - at - line.size());
+    }
+    std::wstring m_strObject;
 };
 
 TEST_F(MapwickRefused, ARefusalHasAnEventLineOfItsOwn)
 {
-    CSnmpSecurity security;
-    security.bAllowV1 = false;
-    security.nFirstVersion = 3;
-    security.usm.user = "v3sha256aes";
-    security.usm.nLevel = OVSNMP_SEC_PRIV;
-    security.usm.nAuth = OVSNMP_AUTH_SHA256;
-    security.usm.authPass = "not-the-pass-phrase";
-    security.usm.nPriv = OVSNMP_PRIV_AES128;
-    security.usm.privPass = "lumet-priv-pass";
-    ASSERT_TRUE(SaveSnmpSecurity(security));
-
-    const std::uint32_t nStamp = MakeMap(L"Net");
-    Ctl(L"open Net");
-    const auto ids = ovwtest::Numbers(Ctl(L"add-node 1 p host.example 2 \"lan0 up 127.0.0.30\" ip snmp"));
-    ASSERT_EQ(ids.size(), 2u);
-    Ctl(L"set-app " + ids[1] + L" \"Lumet for OpenView\"");
-    CMapInfoDoc doc;
-    doc.m_nStamp = nStamp;
-    doc.m_symbols.AddDevice(std::stoul(ids[0]), 1);
-    doc.m_symbols.SetPlatformSnmp(std::stoul(ids[0]), true);
-    WriteBytes(MapInfo(L"Net"), doc.FileBytes());
-    StartMapwick();
-    ASSERT_TRUE(WaitForTrace("CMapwickApp::OnMapOpen(), name: Net, Success!")) << Trace();
+    Start("not-the-pass-phrase");
     ASSERT_TRUE(uidriver::WaitFor(
         [&] {
             return Ctl(L"events").find("host.example: The printer refused the SNMP credentials. Check the SNMP security "
@@ -220,8 +253,24 @@ TEST_F(MapwickRefused, ARefusalHasAnEventLineOfItsOwn)
         << Ctl(L"events") << Trace();
     EXPECT_NE(Trace().find("credentials refused: 127.0.0.30, wrong digest (usmStatsWrongDigests)"), std::string::npos);
     EXPECT_EQ(Ctl(L"events").find("A communication error has occurred."), std::string::npos) << Ctl(L"events");
-
+    // It has not answered SNMPv3: the status window gets the status community.
+    EXPECT_EQ(Detail(), "  /C rivod /H 1 /AD 127.0.0.30");
     EXPECT_EQ(EndSession(), 0u);
+    EXPECT_EQ(Trace().find("not-the-pass-phrase"), std::string::npos);
+}
+
+// The right pass phrase: read with SNMPv3, remembered beside the map info
+// file, and the status window started with /V3 (the profile is never on a
+// command line).
+TEST_F(MapwickRefused, APrinterThatAnsweredSnmpV3IsShownWithTheProfile)
+{
+    Start("lumet-auth-pass");
+    ASSERT_TRUE(WaitForTrace("CThreadPolling::loadStatus(), id: ")) << Trace();
+    ASSERT_TRUE(WaitForTrace("CThreadPolling::pollCycle(), printers: ")) << Trace();
+    EXPECT_EQ(Detail(), "  /V3 /H 1 /AD 127.0.0.30");
+    EXPECT_EQ(EndSession(), 0u);
+    EXPECT_EQ(wintest::ReadWholeFile(m_options.strInstallDir + L"\\MapInfo\\Net.snmp").value_or(""), "127.0.0.30 3\n");
+    EXPECT_EQ(Trace().find("lumet-auth-pass"), std::string::npos);
 }
 
 } // namespace
