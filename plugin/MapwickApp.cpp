@@ -1361,14 +1361,18 @@ void CMapwickApp::OnRegisterSelectedNodes(const OVwObjectIdList* a_pSelection, O
 
 void CMapwickApp::OnSecurityDialog()
 {
-    // Saved credentials apply from the next read on: the workers take a
-    // copy of the settings for each printer.
+    // Saved credentials apply from the next read on (the workers take a
+    // copy of the settings for each printer), and a cycle starts at once.
     CMapwickSettingsSource& settings = m_core.Settings();
-    auto pThread = std::make_unique<CThreadDlg>(IDD_DLG_SECURITY, [&settings] {
-        return std::make_unique<CDlgSecurity>([&settings](const CSnmpSecurity& a_security) {
+    auto pThread = std::make_unique<CThreadDlg>(IDD_DLG_SECURITY, [this, &settings] {
+        return std::make_unique<CDlgSecurity>([this, &settings](const CSnmpSecurity& a_security) {
             CMapwickSettings current = settings.Get();
             current.security = a_security;
             settings.Set(current);
+            // The printers are read again at once, with what was saved.
+            std::lock_guard<std::mutex> hold(m_lockPolling);
+            if (m_pThreadPolling)
+                m_pThreadPolling->WakeUp();
         });
     });
     if (!pThread->CreateThread())

@@ -225,11 +225,12 @@ protected:
     // Detail: the status window's command line as traced; the window is closed again.
     std::string Detail()
     {
-        Ctl(L"action Detail " + m_strObject);
         const std::string line = "CMapwickApp::OnExecDetail(), command line:";
-        uidriver::WaitFor([&] { return Trace().find(line) != std::string::npos; }, kWait);
+        const std::size_t nBefore = Count(Trace(), line);
+        Ctl(L"action Detail " + m_strObject);
+        uidriver::WaitFor([&] { return Count(Trace(), line) > nBefore; }, kWait);
         const std::string trace = Trace();
-        const std::size_t at = trace.find(line);
+        const std::size_t at = trace.rfind(line);
         HWND hWindow = nullptr;
         uidriver::WaitFor([&] { return (hWindow = CStatusWindowLock("127.0.0.30", 1).FindWindow()) != nullptr; },
                           kWait * 2);
@@ -241,7 +242,7 @@ protected:
     std::wstring m_strObject;
 };
 
-TEST_F(MapwickRefused, ARefusalHasAnEventLineOfItsOwn)
+TEST_F(MapwickRefused, ARefusalHasAnEventLineOfItsOwnUntilTheProfileIsRight)
 {
     Start("not-the-pass-phrase");
     ASSERT_TRUE(uidriver::WaitFor(
@@ -255,8 +256,25 @@ TEST_F(MapwickRefused, ARefusalHasAnEventLineOfItsOwn)
     EXPECT_EQ(Ctl(L"events").find("A communication error has occurred."), std::string::npos) << Ctl(L"events");
     // It has not answered SNMPv3: the status window gets the status community.
     EXPECT_EQ(Detail(), "  /C rivod /H 1 /AD 127.0.0.30");
+
+    // The right pass phrase saved in the dialog: read again at once with
+    // it, without a restart, and shown with the profile from then on.
+    HWND hDlg = OpenDialog(L"SNMP Security");
+    ASSERT_TRUE(hDlg);
+    Type(hDlg, IDC_SEC_AUTH_PASS, L"lumet-auth-pass");
+    const std::size_t nRefusals = Count(Trace(), "credentials refused");
+    const std::size_t nReads = Count(Trace(), "CThreadPolling::loadStatus(), id: ");
+    uidriver::ClickButton(hDlg, IDOK);
+    ASSERT_TRUE(uidriver::WaitFor([&] { return !::IsWindow(hDlg); }, kWait));
+    // One more read (its start and end lines), well before the next interval.
+    ASSERT_TRUE(uidriver::WaitFor([&] { return Count(Trace(), "CThreadPolling::loadStatus(), id: ") >= nReads + 2; },
+                                  kWait * 2))
+        << Trace();
+    EXPECT_EQ(Count(Trace(), "credentials refused"), nRefusals) << Trace();
+    EXPECT_EQ(Detail(), "  /V3 /H 1 /AD 127.0.0.30");
     EXPECT_EQ(EndSession(), 0u);
     EXPECT_EQ(Trace().find("not-the-pass-phrase"), std::string::npos);
+    EXPECT_EQ(Trace().find("lumet-auth-pass"), std::string::npos);
 }
 
 // The right pass phrase: read with SNMPv3, remembered beside the map info

@@ -168,6 +168,24 @@ TEST(SearchProbe, EachPrinterWithTheVersionItAnswers)
             EXPECT_EQ(object.nMarkerTech, 4) << c.address;
         }
     }
+    // A printer that speaks both (the agents' snmpd, as its SNMPv3 user)
+    // answers with the version tried first.
+    const std::string both = std::string("127.0.0.30:") + pszPort;
+    security.bAllowV1 = true;
+    security.usm.user = "v3sha256aes";
+    for (int nFirst : {3, 1}) {
+        security.nFirstVersion = nFirst;
+        CPrinterVersions fresh;
+        CSearchObject object;
+        object.strAddress = both;
+        object.bPlatform = true;
+        object.pSecurity = &security;
+        object.pVersions = &fresh;
+        checkPrinter(object);  // snmpd is no printer of the maker's; it answers all the same
+        EXPECT_EQ(fresh.Get(both), nFirst);
+    }
+    security.usm.user = "printer-admin";
+
     // What is remembered reads back from its file's text.
     CPrinterVersions again;
     again.Read(versions.Text() + "garbage line\n127.0.0.99 2\n");
