@@ -54,7 +54,7 @@ CMapwickSettings CDlgSetup::Settings() const
     settings.strCommunity = winui::Utf8FromWide(m_strCommunity);
     settings.nPollParallel = m_nPollParallel;
     // The credentials are the SNMP Security dialog's: kept as published.
-    settings.security = m_bSecurityRead ? m_settings.Get().security : m_security;
+    settings.security = m_settings.Get().security;
     return settings;
 }
 
@@ -87,10 +87,14 @@ void CDlgSetup::LoadSettings()
     reg.QueryDWORD(dwParallel, kRegPollParallel);
     m_nPollParallel = CMapwickSettings::PollParallelFromStored(dwParallel);
     reg.Close();
-    m_security = LoadSnmpSecurity();
-    m_bSecurityRead = false;
+    // The credentials ("Security") are read with the other settings and
+    // published as they are; afterwards the SNMP Security dialog publishes them.
+    {
+        CMapwickSettings current = m_settings.Get();
+        current.security = LoadSnmpSecurity();
+        m_settings.Set(current);
+    }
     Publish();
-    m_bSecurityRead = true;
 }
 
 void CDlgSetup::SaveSettings()

@@ -56,10 +56,6 @@ public:
     std::wstring m_strCommunity;
     // Read with the others, never written here.
     int m_nPollParallel;
-    // The SNMP credentials ("Security"), read with the other settings;
-    // afterwards the SNMP Security dialog publishes them itself.
-    CSnmpSecurity m_security;
-    bool m_bSecurityRead = false;
     int m_nPollingTime = 0;
     UINT_PTR m_nTimer = 0;
 

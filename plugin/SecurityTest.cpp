@@ -1,7 +1,6 @@
 #include "SecurityTest.h"
 
 #include "AddressNet.h"
-#include "MapwickStrings.h"
 #include "OVsnmp.h"
 
 namespace {

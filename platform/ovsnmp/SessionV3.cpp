@@ -312,6 +312,12 @@ PduPtr SendAttempt(OVsnmpSession* a_session, CAttempt& a_attempt, OVsnmpPdu& a_p
     return PduPtr(SendAndWait(a_session, message, a_attempt.nMsgId, &accept), FreePdu);
 }
 
+// A count that stops at its largest value instead of wrapping.
+std::uint32_t NextCount(std::uint32_t a_n, std::uint32_t a_nMore)
+{
+    return a_n + a_nMore < a_n ? UINT32_MAX : a_n + a_nMore;
+}
+
 // Learns the agent's engine id (and a first boots and time) from the report
 // to a request that names no engine and no user.
 bool Discover(OVsnmpSession* a_session, const CUsmUser& a_user, CAgent& a_agent, std::uint32_t& a_nDropped)
@@ -323,7 +329,7 @@ bool Discover(OVsnmpSession* a_session, const CUsmUser& a_user, CAgent& a_agent,
     CAttempt attempt;
     attempt.pUser = &a_user;
     PduPtr answer = SendAttempt(a_session, attempt, *probe);
-    a_nDropped += attempt.nDropped;
+    a_nDropped = NextCount(a_nDropped, attempt.nDropped);
     if (!answer)
         return false;
     if (attempt.engineId.empty())
@@ -349,11 +355,6 @@ bool LocalKeys(const CUsmUser& a_user, const CBytes& a_engineId, usm::CLocalKeys
         a_keys.priv.resize(16);
     }
     return true;
-}
-
-std::uint32_t NextCount(std::uint32_t a_n, std::uint32_t a_nMore)
-{
-    return a_n + a_nMore < a_n ? UINT32_MAX : a_n + a_nMore;
 }
 
 usm::Auth AuthOf(int a_n)

@@ -149,19 +149,8 @@ TEST_F(MapwickSecurity, TestsSavesAndNeverShowsThePassPhrases)
     EXPECT_EQ(EndSession(), 0u);
 
     // Never in clear: not in the registry's values, not in the trace.
-    std::string raw;
-    HKEY hKey = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRegSecurityKey, 0, KEY_READ, &hKey), ERROR_SUCCESS);
-    for (DWORD i = 0;; ++i) {
-        wchar_t name[256];
-        DWORD nName = 256;
-        BYTE data[8192];
-        DWORD cb = sizeof data;
-        if (RegEnumValueW(hKey, i, name, &nName, nullptr, nullptr, data, &cb) != ERROR_SUCCESS)
-            break;
-        raw.append(reinterpret_cast<const char*>(data), cb);
-    }
-    RegCloseKey(hKey);
+    const std::string raw = wintest::RegistryValueBytes(kRegSecurityKey);
+    ASSERT_FALSE(raw.empty());
     const std::string trace = Trace();
     for (const std::string pass : {"lumet-auth-pass", "lumet-priv-pass", "not-the-pass-phrase"}) {
         std::string wide;

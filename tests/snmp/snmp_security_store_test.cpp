@@ -11,6 +11,7 @@
 #include "ProductKeys.h"
 #include "Registry.h"
 #include "SnmpSecurityStore.h"
+#include "WinTestSupport.h"
 
 namespace {
 
@@ -27,25 +28,6 @@ protected:
     }
     void TearDown() override { RegDeleteTreeW(HKEY_LOCAL_MACHINE, kRegSecurityKey); }
 
-    // Every value of the key as its raw bytes, one after the other.
-    static std::string RawValues()
-    {
-        std::string all;
-        HKEY hKey = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRegSecurityKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
-            return all;
-        for (DWORD i = 0;; ++i) {
-            wchar_t name[256];
-            DWORD nName = 256;
-            BYTE data[8192];
-            DWORD cb = sizeof data;
-            if (RegEnumValueW(hKey, i, name, &nName, nullptr, nullptr, data, &cb) != ERROR_SUCCESS)
-                break;
-            all.append(reinterpret_cast<const char*>(data), cb);
-        }
-        RegCloseKey(hKey);
-        return all;
-    }
 };
 
 TEST_F(SnmpSecurityStore, NothingSetReadsAsTheFixedCommunities)
@@ -92,7 +74,7 @@ TEST_F(SnmpSecurityStore, WrittenReadsBackAndPassPhrasesAreNeverInClear)
     EXPECT_EQ(back.Versions(0), std::vector<int>{3});
 
     // In the registry neither pass phrase appears, as bytes or as UTF-16.
-    const std::string raw = RawValues();
+    const std::string raw = wintest::RegistryValueBytes(kRegSecurityKey);
     ASSERT_FALSE(raw.empty());
     for (const std::string& pass : {security.usm.authPass, security.usm.privPass}) {
         EXPECT_EQ(raw.find(pass), std::string::npos);

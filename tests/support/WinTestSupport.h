@@ -177,6 +177,27 @@ inline std::string Narrow(const std::wstring& a_str)
     return strOut;
 }
 
+// The data of every value of a key under HKEY_LOCAL_MACHINE, one after the
+// other (empty when the key cannot be opened).
+inline std::string RegistryValueBytes(LPCWSTR a_pszKey)
+{
+    std::string all;
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, a_pszKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+        return all;
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        DWORD nName = 256;
+        BYTE data[8192];
+        DWORD cb = sizeof data;
+        if (RegEnumValueW(hKey, i, name, &nName, nullptr, nullptr, data, &cb) != ERROR_SUCCESS)
+            break;
+        all.append(reinterpret_cast<const char*>(data), cb);
+    }
+    RegCloseKey(hKey);
+    return all;
+}
+
 inline bool FileExists(const std::wstring& a_strPath)
 {
     return GetFileAttributesW(a_strPath.c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -172,7 +172,25 @@ bool ParseLong(const char* a_text, long long a_min, long long a_max, long long& 
     return true;
 }
 
-bool ParseHexBytes(const char* a_text, std::vector<std::uint8_t>& a_ab);
+bool ParseHexBytes(const char* a_text, std::vector<std::uint8_t>& a_ab)
+{
+    std::string digits;
+    for (const char* p = a_text; *p; ++p)
+        if (!std::strchr(" :.-", *p))
+            digits += *p;
+    if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+        digits.erase(0, 2);
+    if (digits.size() % 2)
+        return false;
+    a_ab.clear();
+    for (std::size_t i = 0; i < digits.size(); i += 2) {
+        long long b;
+        if (!ParseLong(("0x" + digits.substr(i, 2)).c_str(), 0, 255, b))
+            return false;
+        a_ab.push_back(static_cast<std::uint8_t>(b));
+    }
+    return true;
+}
 
 // Fills a_value from a set's TYPE and VALUE arguments; false when they do
 // not describe a value.
@@ -232,26 +250,6 @@ bool MakeSetValue(std::string_view a_type, const char* a_text, CMibValue& a_valu
         return true;
     }
     return false;
-}
-
-bool ParseHexBytes(const char* a_text, std::vector<std::uint8_t>& a_ab)
-{
-    std::string digits;
-    for (const char* p = a_text; *p; ++p)
-        if (!std::strchr(" :.-", *p))
-            digits += *p;
-    if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
-        digits.erase(0, 2);
-    if (digits.size() % 2)
-        return false;
-    a_ab.clear();
-    for (std::size_t i = 0; i < digits.size(); i += 2) {
-        long long b;
-        if (!ParseLong(("0x" + digits.substr(i, 2)).c_str(), 0, 255, b))
-            return false;
-        a_ab.push_back(static_cast<std::uint8_t>(b));
-    }
-    return true;
 }
 
 // net-snmp's names, in any case.
